@@ -1,0 +1,143 @@
+/*
+ * suffix_sort: suffix arrays by induced sorting, the forward and inverse
+ * Burrows-Wheeler transform, and reusable contexts for repeated calls.
+ *
+ * Every entry returns a sort_status: 0 or a non-negative result on success,
+ * SORT_ERR_ARGUMENT for a rejected argument (the arrays are then untouched),
+ * SORT_ERR_MEMORY when a table cannot be obtained.
+ *
+ * The transform of a text of n bytes: take the text followed by an end marker
+ * smaller than every byte and sort its n + 1 suffixes into rows 0 .. n (row 0
+ * is the end marker alone). Each row contributes the byte before its suffix;
+ * the row of the whole text is left out and its number is the primary index
+ * (1 .. n). Sampled indexes record the rows of the suffixes starting at text
+ * positions 0, r, 2r, ...; entry 0 is the primary index.
+ *
+ * thread_count: 0 means the OpenMP runtime's default, 1 no parallel work.
+ *
+ * The build without the OpenMP runtime (TRELVO_BASELINE) contains only
+ * bwt_forward and bwt_inverse_sampled.
+ */
+#ifndef SUFFIX_SORT_H
+#define SUFFIX_SORT_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef int32_t sort_status;
+
+#define SORT_OK 0
+#define SORT_ERR_ARGUMENT (-1)
+#define SORT_ERR_MEMORY (-2)
+
+/* Forward transform of text[0 .. n). work_array holds n + extra_space
+ * entries of scratch. histogram (256 entries, may be null) receives the byte
+ * counts of the text. Returns the primary index (0 for n = 0). */
+sort_status bwt_forward(const uint8_t *text, uint8_t *output, int32_t *work_array,
+                        int32_t n, int32_t extra_space, int32_t *histogram);
+
+/* Inverse transform of bwt[0 .. n) into output. work_array holds n + 1
+ * entries, each in 0 .. n on entry (a cleared array qualifies).
+ * sample_interval is a power of two of at least 2, or n; sampled_indexes
+ * holds (n - 1) / sample_interval + 1 rows. histogram (may be null) gives the
+ * byte counts of bwt, which must be exact. */
+sort_status bwt_inverse_sampled(const uint8_t *bwt, uint8_t *output, uint32_t *work_array,
+                                int32_t n, const int32_t *histogram, int32_t sample_interval,
+                                const int32_t *sampled_indexes);
+
+#ifndef TRELVO_BASELINE
+
+typedef struct sort_context sort_context;
+typedef struct bwt_inverse_context bwt_inverse_context;
+
+/* Contexts hold the tables of the forward (sort_context) or inverse
+ * (bwt_inverse_context) entries for any number of calls, one at a time.
+ * The constructors return null on failure or for a negative count. */
+sort_context *sort_context_create(void);
+sort_context *sort_context_create_threads(int32_t thread_count);
+void sort_context_free(sort_context *context);
+bwt_inverse_context *bwt_inverse_context_create(void);
+bwt_inverse_context *bwt_inverse_context_create_threads(int32_t thread_count);
+void bwt_inverse_context_free(bwt_inverse_context *context);
+
+/* Suffix array of text[0 .. n) into suffix_array[0 .. n); entries from n to
+ * n + extra_space - 1 are scratch. Returns 0. */
+sort_status suffix_array_bytes(const uint8_t *text, int32_t *suffix_array, int32_t n,
+                               int32_t extra_space, int32_t *histogram);
+sort_status suffix_array_bytes_ctx(const sort_context *context, const uint8_t *text,
+                                   int32_t *suffix_array, int32_t n, int32_t extra_space,
+                                   int32_t *histogram);
+sort_status suffix_array_bytes_threads(const uint8_t *text, int32_t *suffix_array, int32_t n,
+                                       int32_t extra_space, int32_t *histogram,
+                                       int32_t thread_count);
+
+/* Suffix array of a text of zero-terminated non-empty strings: the last byte
+ * is 0, the text neither begins with 0 nor holds two zeros in a row; every
+ * zero sorts below every other byte, zeros ranked by position. */
+sort_status suffix_array_multistring(const uint8_t *text, int32_t *suffix_array, int32_t n,
+                                     int32_t extra_space, int32_t *histogram);
+sort_status suffix_array_multistring_ctx(const sort_context *context, const uint8_t *text,
+                                         int32_t *suffix_array, int32_t n, int32_t extra_space,
+                                         int32_t *histogram);
+sort_status suffix_array_multistring_threads(const uint8_t *text, int32_t *suffix_array,
+                                             int32_t n, int32_t extra_space, int32_t *histogram,
+                                             int32_t thread_count);
+
+/* Suffix array of a text of 32-bit symbols in 0 .. alphabet_size - 1 (below
+ * 2^31). The text is written during the sort and restored before return. */
+sort_status suffix_array_int32(int32_t *text, int32_t *suffix_array, int32_t n,
+                               int32_t alphabet_size, int32_t extra_space);
+sort_status suffix_array_int32_threads(int32_t *text, int32_t *suffix_array, int32_t n,
+                                       int32_t alphabet_size, int32_t extra_space,
+                                       int32_t thread_count);
+
+sort_status bwt_forward_ctx(const sort_context *context, const uint8_t *text, uint8_t *output,
+                            int32_t *work_array, int32_t n, int32_t extra_space,
+                            int32_t *histogram);
+sort_status bwt_forward_threads(const uint8_t *text, uint8_t *output, int32_t *work_array,
+                                int32_t n, int32_t extra_space, int32_t *histogram,
+                                int32_t thread_count);
+
+/* Forward transform that also fills sampled_indexes ((n - 1) / sample_interval
+ * + 1 entries, sample_interval a power of two of at least 2). Returns 0. */
+sort_status bwt_forward_sampled(const uint8_t *text, uint8_t *output, int32_t *work_array,
+                                int32_t n, int32_t extra_space, int32_t *histogram,
+                                int32_t sample_interval, int32_t *sampled_indexes);
+sort_status bwt_forward_sampled_ctx(const sort_context *context, const uint8_t *text,
+                                    uint8_t *output, int32_t *work_array, int32_t n,
+                                    int32_t extra_space, int32_t *histogram,
+                                    int32_t sample_interval, int32_t *sampled_indexes);
+sort_status bwt_forward_sampled_threads(const uint8_t *text, uint8_t *output,
+                                        int32_t *work_array, int32_t n, int32_t extra_space,
+                                        int32_t *histogram, int32_t sample_interval,
+                                        int32_t *sampled_indexes, int32_t thread_count);
+
+sort_status bwt_inverse_sampled_ctx(const bwt_inverse_context *context, const uint8_t *bwt,
+                                    uint8_t *output, uint32_t *work_array, int32_t n,
+                                    const int32_t *histogram, int32_t sample_interval,
+                                    const int32_t *sampled_indexes);
+sort_status bwt_inverse_sampled_threads(const uint8_t *bwt, uint8_t *output,
+                                        uint32_t *work_array, int32_t n,
+                                        const int32_t *histogram, int32_t sample_interval,
+                                        const int32_t *sampled_indexes, int32_t thread_count);
+
+/* Inverse transform from the primary index alone. */
+sort_status bwt_inverse(const uint8_t *bwt, uint8_t *output, uint32_t *work_array, int32_t n,
+                        const int32_t *histogram, int32_t primary_index);
+sort_status bwt_inverse_ctx(const bwt_inverse_context *context, const uint8_t *bwt,
+                            uint8_t *output, uint32_t *work_array, int32_t n,
+                            const int32_t *histogram, int32_t primary_index);
+sort_status bwt_inverse_threads(const uint8_t *bwt, uint8_t *output, uint32_t *work_array,
+                                int32_t n, const int32_t *histogram, int32_t primary_index,
+                                int32_t thread_count);
+
+#endif /* TRELVO_BASELINE */
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* SUFFIX_SORT_H */

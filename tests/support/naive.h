@@ -1,0 +1,42 @@
+// Slow, obviously correct oracles for the tests: suffix arrays by direct
+// comparison of suffixes and the transform built from them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace naive {
+
+// Suffixes of a byte text; a suffix that is a prefix of another is smaller.
+std::vector<std::int32_t> suffix_array(const std::vector<std::uint8_t> &text);
+
+// Suffixes of a 32-bit text, compared symbol by symbol.
+std::vector<std::int32_t> suffix_array_int32(const std::vector<std::int32_t> &text);
+
+// Multistring order: every zero byte is a symbol of its own below all other
+// bytes, zeros ranked among themselves by their position.
+std::vector<std::int32_t> suffix_array_multistring(const std::vector<std::uint8_t> &text);
+
+struct transform {
+  std::vector<std::uint8_t> bytes;  // n bytes: every row but the whole text's
+  std::int32_t primary_index = 0;   // row of the whole text, 1 .. n (0 for n = 0)
+  std::vector<std::int32_t> rows;   // rows[p]: row of the suffix at text position p
+};
+
+// Transform of text + end marker (smaller than every byte).
+transform bwt(const std::vector<std::uint8_t> &text);
+
+// Sampled indexes of interval r from a transform's rows.
+std::vector<std::int32_t> sampled_indexes(const transform &t, std::int32_t r);
+
+// Test texts.
+std::vector<std::uint8_t> bytes_of(const std::string &s);
+std::vector<std::uint8_t> random_bytes(std::size_t n, unsigned alphabet, std::uint64_t seed);
+std::vector<std::uint8_t> fibonacci_word(std::size_t n);       // over 'a','b'
+std::vector<std::uint8_t> thue_morse_word(std::size_t n);      // over 'a','b'
+std::vector<std::uint8_t> period_doubling_word(std::size_t n); // over 'a','b'
+// Up to `limit` bytes of a file of the machine (empty when it is missing).
+std::vector<std::uint8_t> file_prefix(const std::string &path, std::size_t limit);
+
+}  // namespace naive
