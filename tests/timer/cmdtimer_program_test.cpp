@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,10 +91,16 @@ class CmdtimerProgram : public ::testing::Test {
   fs::path work_;
 };
 
+// One log line: seconds with three decimals, "s: ", the command.
 bool is_log_line(const std::string &line, const std::string &command) {
-  static const std::regex time_prefix(R"(^[0-9]+\.[0-9]{3}s: )");
-  std::smatch m;
-  return std::regex_search(line, m, time_prefix) && line.substr(m.length()) == command;
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t at = 0;
+  while (at < line.size() && is_digit(line[at])) ++at;
+  if (at == 0 || at + 4 > line.size() || line[at] != '.') return false;
+  for (std::size_t i = at + 1; i < at + 4; ++i) {
+    if (!is_digit(line[i])) return false;
+  }
+  return line.compare(at + 4, std::string::npos, "s: " + command) == 0;
 }
 
 double logged_seconds(const std::string &line) { return std::strtod(line.c_str(), nullptr); }
