@@ -39,11 +39,13 @@ typedef int32_t sort_status;
 sort_status bwt_forward(const uint8_t *text, uint8_t *output, int32_t *work_array,
                         int32_t n, int32_t extra_space, int32_t *histogram);
 
-/* Inverse transform of bwt[0 .. n) into output. work_array holds n + 1
- * entries, each in 0 .. n on entry (a cleared array qualifies).
- * sample_interval is a power of two of at least 2, or n; sampled_indexes
- * holds (n - 1) / sample_interval + 1 rows. histogram (may be null) gives the
- * byte counts of bwt, which must be exact. */
+/* Inverse transform of bwt[0 .. n) into output (which may be bwt itself).
+ * work_array holds n + 1 entries of scratch; its contents on entry do not
+ * matter. sample_interval is a power of two of at least 2, or n;
+ * sampled_indexes holds (n - 1) / sample_interval + 1 rows, each in 1 .. n.
+ * histogram (may be null) gives the byte counts of bwt, which must be exact.
+ * A damaged bwt or wrong rows give wrong bytes, never a read or write
+ * outside the arrays. Returns 0. */
 sort_status bwt_inverse_sampled(const uint8_t *bwt, uint8_t *output, uint32_t *work_array,
                                 int32_t n, const int32_t *histogram, int32_t sample_interval,
                                 const int32_t *sampled_indexes);
