@@ -184,7 +184,7 @@ std::int32_t lms_compact(std::int32_t *T, std::int32_t *SA, std::int32_t n, std:
     const std::int32_t e = SA[i];
     SA[r] = clear_bit31(e);
     r -= e < 0;
-    SA[s] = e - 1;
+    SA[s] = static_cast<std::int32_t>(static_cast<std::uint32_t>(e) - 1u);
     s -= e > 0;
   }
   std::memmove(SA + (std::int64_t{n} + fs - m), SA + (m - f),
