@@ -22,14 +22,12 @@ constexpr std::uint8_t frame_magic[5] = {'T', 'V', 'O', 'v', '1'};
 constexpr std::uint64_t frame_header_size = 13;
 constexpr std::uint64_t record_header_size = 8;
 
-constexpr std::uint64_t smallest_block_size = 66560;
-constexpr std::uint64_t largest_block_size = 535822336;
+constexpr std::uint64_t smallest_block_size = TVO_MIN_BLOCK_SIZE;
+constexpr std::uint64_t largest_block_size = TVO_MAX_BLOCK_SIZE;
 
 // Every encoded block begins with its checksum and its index: a record
 // shorter than that holds no block at all.
 constexpr std::uint64_t smallest_encoded_block = 8;
-// The longest block header: checksum, index, stage flags and two stage sizes.
-constexpr std::uint64_t longest_block_header = 17;
 
 std::uint32_t load_u32(const std::uint8_t *p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -189,18 +187,11 @@ extern "C" tvo_error tvo_decompress_buffer(const std::uint8_t *frame, std::uint8
     if (original_size > capacity - written) return TVO_ERR_TOO_MUCH_DATA;
 
     std::memcpy(buffer, record + record_header_size, encoded_size);
-    // The block decoder reads its header fields from the buffer whatever the
-    // encoded size says; a block cut inside its header must find zeros there,
-    // not the bytes an earlier block left behind.
-    if (encoded_size < longest_block_header) {
-      std::memset(buffer + encoded_size, 0, longest_block_header - encoded_size);
-    }
     const std::int32_t decoded = tvo_decode_block(codec.state(), buffer, size_limit, encoded, original);
     const tvo_error code = tvo_error_code(codec.state());
     if (code != TVO_NO_ERROR) return code;
-    // A block that decodes to another length than its record states (a
-    // stored block, whose own length rules, or a stage's output) would leave
-    // the frame's output short or filled from stale buffer bytes.
+    // The output takes original-size bytes of the buffer: a block of any
+    // other length would leave it short or padded with stale bytes.
     if (decoded != original) return TVO_ERR_HEADER;
 
     if (original_size != 0) std::memcpy(output + written, buffer, original_size);
