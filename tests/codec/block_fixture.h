@@ -80,7 +80,9 @@ inline bytes both_data(std::size_t n, std::uint64_t seed) {
 // coder, the header.
 inline bytes reference_encode(const bytes &data) {
   const std::uint32_t crc = codec::crc32c(data.data(), data.size());
-  bytes out(8);
+  bytes out;
+  out.reserve(data.size() * 2 + 64);
+  out.resize(8);
   store_u32(out.data(), crc);
   if (data.size() < 64) {
     store_u32(out.data() + 4, 0xFFFFFFFFu);
