@@ -95,7 +95,10 @@ void close_output(FILE* stream) {
     if (stream == nullptr) {
         return;
     }
-    if (std::fflush(stream) != 0) {
+    // The error flag catches a write that already failed in an earlier
+    // flush, whose result the stream did not look at: the buffer is gone
+    // by now and this flush alone would report success.
+    if (std::fflush(stream) != 0 || std::ferror(stream)) {
         std::fprintf(stderr, "Error: Failed on fflush: %s\n", std::strerror(errno));
         std::exit(1);
     }

@@ -53,7 +53,8 @@ struct settings {
 
 // Closes standard output once, at the end of the run. Returns the status.
 int finish(int status) {
-    if (std::fclose(stdout) != 0) {
+    const bool failed_before = std::ferror(stdout) != 0;
+    if (std::fclose(stdout) != 0 || failed_before) {
         std::fprintf(stderr, "Error: Failed on fclose(stdout): %s\n", std::strerror(errno));
         return 1;
     }
