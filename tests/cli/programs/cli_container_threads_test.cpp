@@ -83,6 +83,10 @@ TEST(CliContainer, DamagedContainers) {
          {"-r"}, 0, "Writing invalid block: CRC32 check failed\n", "hello"},
         {"stored block of 65 bytes", header_1m + record(stored_block(std::string(65, 'a')), 65), {"-d"}, 1,
          "Failed to decode a block: Malformed header\n", "", "Failed to decode data: Malformed header\n"},
+        {"stored block with a wrong original size", header_1m + record(tiny, 6), {"-d", "-t"}, 1,
+         "Failed to decode a block: Malformed header\n", "", "Failed to decode data: Malformed header\n"},
+        {"stored block with a wrong original size, recovered", header_1m + record(tiny, 4) + record(tiny, 5),
+         {"-r"}, 0, "Writing invalid block: Malformed header\n", "?hello"},
         {"two good records", header_1m + record(tiny, 5) + record(stored_block(" world"), 6), {"-d", "-r"}, 0,
          "", "hello world"},
     };
@@ -105,7 +109,13 @@ TEST(CliContainer, DamagedContainers) {
                 if (mode != "-t") {
                     // With workers a cut record also drops the rest of its batch.
                     const bool batch_lost = batched && c.status == 1 && c.err == corrupt;
-                    EXPECT_EQ(r.out, batch_lost ? "" : c.out);
+                    if (c.out.starts_with("?")) {
+                        // A bad block is written at its recorded length,
+                        // whatever it holds; the good ones follow intact.
+                        EXPECT_TRUE(r.out.ends_with(c.out.substr(1))) << r.out;
+                    } else {
+                        EXPECT_EQ(r.out, batch_lost ? "" : c.out);
+                    }
                 }
             }
         }
@@ -166,6 +176,48 @@ TEST(CliContainer, FlippedChecksumInTheMiddleBlock) {
         EXPECT_EQ(r.err, "Writing invalid block: CRC32 check failed\n");
         EXPECT_TRUE(read_file(dir / "out") == data);
         fs::remove(dir / "out");
+    }
+}
+
+// A block coded with the LZP stage alone decodes to the length of the LZP
+// output; a record whose original size disagrees must fail, not come out
+// at the recorded length.
+TEST(CliContainer, WrongOriginalSizeOnAnLzpBlock) {
+    scratch_dir dir;
+    const std::string chunk = noise_data(3000, 11);
+    std::string data;
+    for (int i = 0; i < 12; ++i) {
+        data += chunk;
+    }
+    write_file(dir / "in", data);
+    ASSERT_EQ(run(full_build, {"-b", "1", "in"}, in(dir.path())).status, 0);
+    const std::string file = read_file(dir / "in.tvo");
+    ASSERT_EQ(get_le32(file, 13), data.size());
+    ASSERT_EQ(static_cast<unsigned char>(file.at(25)), 2) << "expected a block with the LZP stage only";
+
+    for (const uint32_t original : {static_cast<uint32_t>(data.size() - 1), static_cast<uint32_t>(data.size() + 1)}) {
+        SCOPED_TRACE(original);
+        std::string damaged = file;
+        damaged.replace(13, 4, le32(original));
+        write_file(dir / "bad.tvo", damaged);
+        for (const char* workers : {"1", "2"}) {
+            SCOPED_TRACE(workers);
+            const bool batched = std::string(workers) == "2";
+            run_result r = run(full_build, {"-d", "-c", "-j", workers, "bad.tvo"}, in(dir.path()));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, batched ? "Failed to decode data: Malformed header\n"
+                                     : "Failed to decode a block: Malformed header\n");
+            EXPECT_EQ(r.out, "");
+            r = run(full_build, {"-r", "-c", "-j", workers, "bad.tvo"}, in(dir.path()));
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.err, "Writing invalid block: Malformed header\n");
+            EXPECT_EQ(r.out.size(), original);
+        }
+        for (const program* p : {&noworkers_build, &baseline_build}) {
+            const run_result r = run(*p, {"-t", "bad.tvo"}, in(dir.path()));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Failed to decode a block: Malformed header\n");
+        }
     }
 }
 
