@@ -1,22 +1,48 @@
-// Thread slots, stage buffers and the range split shared by every parallel
-// region of the sorter. The build without the OpenMP runtime keeps only the
-// types: every region there is a direct call of its one-thread worker.
+// Thread slots, stage buffers, team rules and the range split shared by every
+// parallel region of the sorter.
+//
+// A phase is written once as a one-thread worker over a range. Its parallel
+// form is an OpenMP region that splits the range by the team the runtime
+// actually granted (never by the team requested) and calls the same worker on
+// each share. The build without the OpenMP runtime (TRELVO_BASELINE) compiles
+// the worker alone: the query wrappers below answer "one thread", the region
+// helpers call the worker directly, and there are no thread slots.
+//
+// Typical use inside a phase:
+//
+//   const std::int32_t team = team_requested(thread_count, n);
+//   range_region(0, n, team, [&](std::int64_t lo, std::int64_t hi) {
+//     phase_worker(..., lo, hi);
+//   });
+//
+// A region whose per-thread state was planned for a given team (stage buffers
+// sized for it, results that must line up with an earlier region) uses
+// planned_region: when the runtime grants a different team, thread 0 runs the
+// one-thread worker over everything and the shares are never used.
 #pragma once
 
 #include <cstdint>
 
+#ifndef TRELVO_BASELINE
+#include <omp.h>
+#endif
+
 namespace suffix_sort {
+
+// ---------------------------------------------------------------- records
+
+struct scan_pair;
 
 // One per thread of a team; thread t of a region uses record t. The four
 // 64-bit fields are results a thread writes before a barrier and the merging
-// thread reads after it.
+// thread reads after it; their meaning belongs to the region.
 struct alignas(64) thread_slot {
   std::int64_t position;
   std::int64_t count;
   std::int64_t lms_count;
   std::int64_t last_lms;
-  std::int32_t *counters;  // 1024 int32, 4096-byte aligned
-  struct scan_pair *stage; // stage_pairs_per_thread pairs
+  std::int32_t *counters;  // counters_per_thread int32, 4096-byte aligned
+  scan_pair *stage;        // stage_pairs_per_thread pairs
 };
 
 // A staged entry: key is a bucket or symbol while staging and the target slot
@@ -27,7 +53,215 @@ struct scan_pair {
   std::int32_t value;
 };
 
+static_assert(sizeof(thread_slot) == 64, "one cache line per thread record");
+static_assert(sizeof(scan_pair) == 8, "a pair is 64 bits");
+
 inline constexpr std::int64_t counters_per_thread = 1024;
 inline constexpr std::int64_t stage_pairs_per_thread = 24576;
+
+// Phases walking fewer items than this stay on one thread.
+inline constexpr std::int64_t parallel_threshold = 65536;
+// Shares of the range split are multiples of this many entries.
+inline constexpr std::int64_t share_granule = 16;
+
+// Upper bound of a resolved thread count. The run regions of the byte
+// scans cap a run at 16 * T * (1536 - T) entries, so T must stay well below
+// 1536 for every cap to be positive and every share of a run to fit its
+// stage buffer; 256 threads also bound the per-call memory of the slots and
+// of the inverse transform's thread areas.
+inline constexpr std::int32_t max_thread_count = 256;
+
+// ------------------------------------------------------- runtime queries
+// Each answers for the calling thread; without the runtime, one thread.
+
+inline int thread_number() {
+#ifndef TRELVO_BASELINE
+  return omp_get_thread_num();
+#else
+  return 0;
+#endif
+}
+
+inline int team_size() {
+#ifndef TRELVO_BASELINE
+  return omp_get_num_threads();
+#else
+  return 1;
+#endif
+}
+
+inline int runtime_max_threads() {
+#ifndef TRELVO_BASELINE
+  return omp_get_max_threads();
+#else
+  return 1;
+#endif
+}
+
+inline bool dynamic_teams() {
+#ifndef TRELVO_BASELINE
+  return omp_get_dynamic() != 0;
+#else
+  return false;
+#endif
+}
+
+// -------------------------------------------------------------- team rules
+
+// The thread count an entry works with: 0 becomes the runtime's default,
+// and the result is clamped to 1 .. max_thread_count. `requested` must not be
+// negative (the entries reject that first). Always 1 without the runtime.
+std::int32_t resolve_thread_count(std::int32_t requested);
+
+// Team of a region over `items` items: thread_count when it is above 1 and
+// items reach `threshold`, else 1.
+inline std::int32_t team_requested(std::int32_t thread_count, std::int64_t items,
+                                   std::int64_t threshold = parallel_threshold) {
+  return thread_count > 1 && items >= threshold ? thread_count : 1;
+}
+
+// As team_requested, for regions whose per-thread state is planned for the
+// requested team: one thread whenever the runtime adjusts teams dynamically.
+// The runtime is asked only when the other conditions already hold.
+inline std::int32_t team_requested_planned(std::int32_t thread_count, std::int64_t items,
+                                           std::int64_t threshold = parallel_threshold) {
+  return team_requested(thread_count, items, threshold) > 1 && !dynamic_teams() ? thread_count
+                                                                                 : 1;
+}
+
+// ------------------------------------------------------------------ splits
+
+struct share_range {
+  std::int64_t begin;
+  std::int64_t end;
+};
+
+// Share of thread t in a team of `team` over [start, start + length): every
+// thread but the last takes length / team rounded down to a multiple of 16,
+// the last takes the rest (everything when length < 16 * team).
+inline share_range range_share(std::int64_t start, std::int64_t length, int t, int team) {
+  const std::int64_t share = (length / team) & ~(share_granule - 1);
+  const std::int64_t begin = start + share * t;
+  return {begin, t == team - 1 ? start + length : begin + share};
+}
+
+struct stream_share {
+  std::int64_t first;
+  std::int64_t count;
+};
+
+// Consecutive streams of thread t out of `streams`: streams / team each, one
+// more for the first streams % team threads.
+inline stream_share stream_share_of(std::int64_t streams, int t, int team) {
+  const std::int64_t q = streams / team, e = streams % team;
+  return {t * q + (t < e ? t : e), q + (t < e ? 1 : 0)};
+}
+
+// ----------------------------------------------------------------- regions
+
+// Runs worker(begin, end) over [start, start + length): as one call when
+// `team` is 1 (or without the runtime), else as a region of `team` threads,
+// each thread on its share of the split by the granted team.
+template <class Worker>
+inline void range_region(std::int64_t start, std::int64_t length, std::int32_t team,
+                         Worker &&worker) {
+#ifndef TRELVO_BASELINE
+  if (team > 1) {
+#pragma omp parallel num_threads(team)
+    {
+      const share_range r = range_share(start, length, omp_get_thread_num(), omp_get_num_threads());
+      worker(r.begin, r.end);
+    }
+    return;
+  }
+#else
+  (void)team;
+#endif
+  worker(start, start + length);
+}
+
+// A region planned for exactly `team` threads. When the runtime grants that
+// team, every thread runs parallel_body(t, team) (barriers inside are safe:
+// all threads of a team see the same size). When it grants any other team,
+// or `team` is 1, single_body() runs once, on thread 0 of the region or on
+// the caller.
+template <class ParallelBody, class SingleBody>
+inline void planned_region(std::int32_t team, ParallelBody &&parallel_body,
+                           SingleBody &&single_body) {
+#ifndef TRELVO_BASELINE
+  if (team > 1) {
+#pragma omp parallel num_threads(team)
+    {
+      if (omp_get_num_threads() == team) {
+        parallel_body(omp_get_thread_num(), static_cast<int>(team));
+      } else if (omp_get_thread_num() == 0) {
+        single_body();
+      }
+    }
+    return;
+  }
+#else
+  (void)team;
+  (void)parallel_body;
+#endif
+  single_body();
+}
+
+// Explicit barrier of the current team; nothing without the runtime.
+inline void team_barrier() {
+#ifndef TRELVO_BASELINE
+#pragma omp barrier
+#endif
+}
+
+// ---------------------------------------------------------- thread slots
+
+#ifndef TRELVO_BASELINE
+// thread_count records (thread_count > 1) with their counter areas and stage
+// buffers, three 4096-byte aligned blocks; null, with nothing held, when any
+// block cannot be obtained. Fields, counters and stages are left unset.
+thread_slot *thread_slots_create(std::int32_t thread_count);
+
+// Releases the stage block, the counter block, then the records; null is
+// skipped.
+void thread_slots_free(thread_slot *slots);
+#endif
+
+// The stage buffers of all slots lie end to end: the chunk scans use them as
+// one cache of thread_count * stage_pairs_per_thread pairs.
+inline scan_pair *chunk_cache(thread_slot *slots) { return slots[0].stage; }
+
+// Entries of one chunk of the chunk-parallel scans.
+inline std::int64_t chunk_entries(std::int32_t thread_count) {
+  return std::int64_t{thread_count} * stage_pairs_per_thread;
+}
+// A chunk with fewer entries than this runs on one thread.
+inline constexpr std::int64_t chunk_team_threshold = 16384;
+
+// Longest run of the byte run regions: 16 * T * (1536 - T) entries with one
+// pair staged per entry, half that with two. Positive for every resolved
+// thread count; a run split by the team it was planned for fits every stage
+// buffer.
+inline std::int64_t run_cap(std::int32_t thread_count) {
+  return 16 * std::int64_t{thread_count} * (1536 - thread_count);
+}
+inline std::int64_t run_cap_two_pairs(std::int32_t thread_count) {
+  return 8 * std::int64_t{thread_count} * (1536 - thread_count);
+}
+// Runs shorter than this are scanned by the driver itself; a run gets the full
+// team only from run_team_threshold entries on.
+inline constexpr std::int64_t run_region_threshold = 32;
+inline constexpr std::int64_t run_team_threshold = 16384;
+
+static_assert(max_thread_count < 1536 / 2, "run caps stay positive");
+static_assert(16 * (1536 - 1) <= stage_pairs_per_thread, "a run share fits its stage buffer");
+
+// Sum of the `count` fields of records [0, t): thread t's starting offset in
+// a count-then-prefix merge.
+inline std::int64_t counts_before(const thread_slot *slots, int t) {
+  std::int64_t sum = 0;
+  for (int u = 0; u < t; ++u) sum += slots[u].count;
+  return sum;
+}
 
 }  // namespace suffix_sort

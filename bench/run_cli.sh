@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The whole trelvo command against bzip2 -9, lbzip2 -9, xz -9 and zstd -19 on
+# the ~100 MiB data kinds of bench/setup.sh: compression and decompression
+# time with one worker and with the core count, compressed size and peak
+# memory (GNU time's maximum resident set size); then trelvo -b 4 -j <cores>
+# against lbzip2 -9 on the same cores. Prints markdown tables and a verdict
+# on each target.
+#
+#   bench/run_cli.sh [options]
+#     -d DIR        data folder (default build/bench-data)
+#     -t PROGRAM    trelvo to run (default build/bench/bin/trelvo, else
+#                   build/release/bin/trelvo)
+#     -j N          the core count for the parallel runs (default nproc)
+#     -k "KINDS"    data kinds (default "source.tar text.txt binary.tar")
+#     -p "PROGS"    programs (default "trelvo bzip2 lbzip2 xz zstd")
+#     -s            one worker only: leave out the parallel runs and the
+#                   -b 4 comparison
+#     -o DIR        scratch folder for the outputs (default build/bench-out)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+data="$root/build/bench-data"
+trelvo=""
+cores="$(nproc)"
+kinds="source.tar text.txt binary.tar"
+programs="trelvo bzip2 lbzip2 xz zstd"
+serial_only=0
+scratch="$root/build/bench-out"
+
+while getopts "d:t:j:k:p:so:h" opt; do
+  case "$opt" in
+    d) data="$OPTARG" ;;
+    t) trelvo="$OPTARG" ;;
+    j) cores="$OPTARG" ;;
+    k) kinds="$OPTARG" ;;
+    p) programs="$OPTARG" ;;
+    s) serial_only=1 ;;
+    o) scratch="$OPTARG" ;;
+    *) sed -n '2,19p' "$0"; exit 0 ;;
+  esac
+done
+
+if [ -z "$trelvo" ]; then
+  for t in "$root/build/bench/bin/trelvo" "$root/build/release/bin/trelvo"; do
+    if [ -x "$t" ]; then trelvo="$t"; break; fi
+  done
+fi
+if [ ! -x /usr/bin/time ]; then
+  echo "GNU time (/usr/bin/time) is missing: run bench/setup.sh" >&2
+  exit 1
+fi
+mkdir -p "$scratch"
+timing="$scratch/time.out"
+
+have() {
+  case " $programs " in *" $1 "*) ;; *) return 1 ;; esac
+  if [ "$1" = trelvo ]; then [ -n "$trelvo" ] && [ -x "$trelvo" ]; else command -v "$1" >/dev/null; fi
+}
+
+cpu="$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: *//')"
+echo "# trelvo command against its peers"
+echo
+echo "Machine: $cpu, $(nproc) cores; parallel runs use $cores. $(date -u '+%Y-%m-%d %H:%M UTC')."
+echo "trelvo: ${trelvo:-not built}. MB = 10^6 bytes; peak = maximum resident set size."
+echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)."
+echo
+
+# Rows of the summary, kept for the verdicts: kind|label|size|ctime|dtime
+results="$scratch/results.txt"
+: > "$results"
+
+# Seconds since the $EPOCHREALTIME given, to the millisecond.
+elapsed() {
+  awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
+}
+
+# Runs one compression and one decompression, checks the round trip and
+# prints one table row.
+#   measure KIND LABEL EXT "COMPRESS COMMAND" "DECOMPRESS COMMAND"
+measure() {
+  local kind="$1" label="$2" ext="$3" ccmd="$4" dcmd="$5"
+  local in="$data/$kind" out="$scratch/$kind.$ext" dec="$scratch/$kind.$ext.out"
+  local bytes csec cpeak dsec dpeak size check="ok"
+  bytes=$(stat -c %s "$in")
+  rm -f "$out" "$dec"
+  cat "$in" > /dev/null
+  local start
+  start=$EPOCHREALTIME
+  # shellcheck disable=SC2086
+  if ! /usr/bin/time -f '%M' -o "$timing" $ccmd "$in" > "$out" 2> "$scratch/stderr"; then
+    printf '| %s | %s | `%s` | FAILED: %s | | | | | | | |\n' "$kind" "$label" "$ccmd" \
+      "$(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
+    return
+  fi
+  csec=$(elapsed "$start")
+  cpeak=$(tail -1 "$timing")
+  size=$(stat -c %s "$out")
+  start=$EPOCHREALTIME
+  # shellcheck disable=SC2086
+  if ! /usr/bin/time -f '%M' -o "$timing" $dcmd "$out" > "$dec" 2> "$scratch/stderr"; then
+    check="decompression FAILED: $(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
+    dsec="-"; dpeak=0
+  else
+    dsec=$(elapsed "$start")
+    dpeak=$(tail -1 "$timing")
+    cmp -s "$in" "$dec" || check="round trip DIFFERS"
+  fi
+  rm -f "$dec"
+  awk -v k="$kind" -v l="$label" -v c="$ccmd" -v b="$bytes" -v s="$size" -v cs="$csec" \
+      -v cp="$cpeak" -v ds="$dsec" -v dp="$dpeak" -v ok="$check" 'BEGIN {
+    printf "| %s | %s | `%s` | %d | %.2f%% | %.3f | %.1f | %.0f | %s | %s | %.0f | %s |\n", \
+      k, l, c, s, 100 * s / b, cs, (cs > 0 ? b / cs / 1e6 : 0), cp / 1024, ds, \
+      (ds != "-" && ds > 0 ? sprintf("%.1f", b / ds / 1e6) : "-"), dp / 1024, ok
+  }'
+  if [ "$check" = ok ]; then
+    echo "$kind|$label|$size|$csec|$dsec" >> "$results"
+  fi
+}
+
+header() {
+  echo "| data | program | compress command | bytes out | ratio | compress s | compress MB/s | compress peak MiB | decompress s | decompress MB/s | decompress peak MiB | round trip |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+}
+
+echo "## Default settings, one worker and $cores workers"
+echo
+header
+for kind in $kinds; do
+  if [ ! -f "$data/$kind" ]; then
+    echo "| $kind | - | - | missing: run bench/setup.sh | | | | | | | | |"
+    continue
+  fi
+  if have trelvo; then
+    measure "$kind" "trelvo -j 1" tvo "$trelvo -c -j 1" "$trelvo -d -c -j 1"
+    [ "$serial_only" = 1 ] || measure "$kind" "trelvo -j $cores" tvo "$trelvo -c -j $cores" "$trelvo -d -c -j $cores"
+  fi
+  if have bzip2; then
+    measure "$kind" "bzip2 -9" bz2 "bzip2 -9 -c" "bzip2 -d -c"
+  fi
+  if have lbzip2; then
+    measure "$kind" "lbzip2 -9 -n 1" lbz2 "lbzip2 -9 -n 1 -c" "lbzip2 -d -n 1 -c"
+    [ "$serial_only" = 1 ] || measure "$kind" "lbzip2 -9 -n $cores" lbz2 "lbzip2 -9 -n $cores -c" "lbzip2 -d -n $cores -c"
+  fi
+  if have xz; then
+    measure "$kind" "xz -9 -T1" xz "xz -9 -T1 -c" "xz -d -T1 -c"
+    [ "$serial_only" = 1 ] || measure "$kind" "xz -9 -T$cores" xz "xz -9 -T$cores -c" "xz -d -T$cores -c"
+  fi
+  if have zstd; then
+    measure "$kind" "zstd -19 -T1" zst "zstd -19 -T1 -q -c" "zstd -d -q -c"
+    [ "$serial_only" = 1 ] || measure "$kind" "zstd -19 -T$cores" zst "zstd -19 -T$cores -q -c" "zstd -d -q -c"
+  fi
+done
+
+if [ "$serial_only" != 1 ] && have trelvo; then
+  echo
+  echo "## 4 MiB blocks on $cores cores"
+  echo
+  header
+  for kind in $kinds; do
+    [ -f "$data/$kind" ] || continue
+    measure "$kind" "trelvo -b 4 -j $cores" b4.tvo "$trelvo -c -b 4 -j $cores" "$trelvo -d -c -j $cores"
+    if command -v lbzip2 >/dev/null; then
+      measure "$kind" "lbzip2 -9 -n $cores" lbz2 "lbzip2 -9 -n $cores -c" "lbzip2 -d -n $cores -c"
+    fi
+  done
+fi
+
+# Verdicts: "met" or "missed by" the margin, per kind.
+echo
+echo "## Targets"
+echo
+echo "| data | target | trelvo | peer | verdict |"
+echo "|---|---|---|---|---|"
+get() { awk -F'|' -v k="$1" -v l="$2" -v f="$3" '$1 == k && $2 == l { v = $f } END { print v }' "$results"; }
+verdict() {
+  local kind="$1" what="$2" ours="$3" theirs="$4" unit="$5"
+  if [ -z "$ours" ] || [ -z "$theirs" ] || [ "$ours" = - ] || [ "$theirs" = - ]; then
+    echo "| $kind | $what | ${ours:--} | ${theirs:--} | not measured |"
+    return
+  fi
+  awk -v k="$kind" -v w="$what" -v a="$ours" -v b="$theirs" -v u="$unit" 'BEGIN {
+    if (a + 0 < b + 0) v = sprintf("met (%.1f%% below)", 100 * (1 - a / b));
+    else v = sprintf("MISSED by %.1f%%", 100 * (a / b - 1));
+    printf "| %s | %s | %s %s | %s %s | %s |\n", k, w, a, u, b, u, v
+  }'
+}
+for kind in $kinds; do
+  verdict "$kind" "compression faster than bzip2 -9 (one worker)" \
+    "$(get "$kind" "trelvo -j 1" 4)" "$(get "$kind" "bzip2 -9" 4)" s
+  verdict "$kind" "decompression faster than bzip2 -d (one worker)" \
+    "$(get "$kind" "trelvo -j 1" 5)" "$(get "$kind" "bzip2 -9" 5)" s
+  verdict "$kind" "smaller than bzip2 -9" \
+    "$(get "$kind" "trelvo -j 1" 3)" "$(get "$kind" "bzip2 -9" 3)" bytes
+  if [ "$serial_only" != 1 ]; then
+    verdict "$kind" "-b 4 -j $cores compression faster than lbzip2 -9 -n $cores" \
+      "$(get "$kind" "trelvo -b 4 -j $cores" 4)" "$(get "$kind" "lbzip2 -9 -n $cores" 4)" s
+  fi
+done

@@ -1,0 +1,152 @@
+#include "parallel.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <cstdint>
+#include <vector>
+
+using namespace suffix_sort;
+
+TEST(RangeShare, SharesAreGranulesAndTheLastTakesTheRest) {
+  struct split_case {
+    std::int64_t start, length;
+    int team;
+  };
+  const split_case cases[] = {{0, 0, 1},     {5, 15, 2},      {0, 31, 2},     {0, 32, 2},
+                              {7, 100, 3},   {0, 65536, 4},   {3, 65537, 7},  {0, 47, 3},
+                              {0, 1000, 64}, {11, 1 << 20, 5}};
+  for (const split_case &c : cases) {
+    std::int64_t next = c.start;
+    for (int t = 0; t < c.team; ++t) {
+      const share_range r = range_share(c.start, c.length, t, c.team);
+      EXPECT_EQ(r.begin, next) << c.length << " " << t;
+      EXPECT_LE(r.begin, r.end);
+      if (t < c.team - 1) {
+        EXPECT_EQ((r.end - r.begin) % share_granule, 0);
+        if (c.length < share_granule * c.team) {
+          EXPECT_EQ(r.begin, r.end);
+        }
+      }
+      next = r.end;
+    }
+    EXPECT_EQ(next, c.start + c.length);
+  }
+}
+
+TEST(StreamShare, FirstThreadsTakeOneMore) {
+  for (std::int64_t streams : {1, 2, 7, 8, 9, 16, 100}) {
+    for (int team : {1, 2, 3, 7, 8}) {
+      std::int64_t next = 0;
+      for (int t = 0; t < team; ++t) {
+        const stream_share s = stream_share_of(streams, t, team);
+        EXPECT_EQ(s.first, next);
+        EXPECT_EQ(s.count, streams / team + (t < streams % team ? 1 : 0));
+        next += s.count;
+      }
+      EXPECT_EQ(next, streams);
+    }
+  }
+}
+
+TEST(ThreadCount, ZeroIsTheDefaultAndHugeCountsAreClamped) {
+  EXPECT_EQ(resolve_thread_count(1), 1);
+  EXPECT_EQ(resolve_thread_count(3), 3);
+  EXPECT_EQ(resolve_thread_count(0),
+            omp_get_max_threads() > max_thread_count ? max_thread_count : omp_get_max_threads());
+  EXPECT_EQ(resolve_thread_count(1535), max_thread_count);
+  EXPECT_EQ(resolve_thread_count(INT32_MAX), max_thread_count);
+  // Every cap of the run regions stays positive and a run share fits its
+  // stage buffer for every count the entries can produce.
+  for (std::int32_t t = 1; t <= max_thread_count; ++t) {
+    ASSERT_GT(run_cap_two_pairs(t), 0);
+    const share_range last = range_share(0, run_cap(t), t - 1, t);
+    ASSERT_LE(last.end - last.begin, stage_pairs_per_thread);
+    const share_range last2 = range_share(0, run_cap_two_pairs(t), t - 1, t);
+    ASSERT_LE(2 * (last2.end - last2.begin), stage_pairs_per_thread);
+  }
+}
+
+TEST(TeamRules, ThresholdAndDynamicAdjustment) {
+  EXPECT_EQ(team_requested(1, 1 << 20), 1);
+  EXPECT_EQ(team_requested(4, 65535), 1);
+  EXPECT_EQ(team_requested(4, 65536), 4);
+  EXPECT_EQ(team_requested(4, 16383, chunk_team_threshold), 1);
+  EXPECT_EQ(team_requested(4, 16384, chunk_team_threshold), 4);
+  const int was = omp_get_dynamic();
+  omp_set_dynamic(0);
+  EXPECT_EQ(team_requested_planned(4, 65536), 4);
+  omp_set_dynamic(1);
+  EXPECT_EQ(team_requested_planned(4, 65536), 1);
+  omp_set_dynamic(was);
+}
+
+TEST(ThreadSlots, ThreeAlignedBlocksLaidEndToEnd) {
+  for (std::int32_t count : {2, 3, 8}) {
+    thread_slot *slots = thread_slots_create(count);
+    ASSERT_NE(slots, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots) % 4096, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots[0].counters) % 4096, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots[0].stage) % 4096, 0u);
+    for (std::int32_t t = 0; t < count; ++t) {
+      EXPECT_EQ(slots[t].counters, slots[0].counters + t * counters_per_thread);
+      EXPECT_EQ(slots[t].stage, slots[0].stage + t * stage_pairs_per_thread);
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(slots[t].counters) % 4096, 0u);
+    }
+    EXPECT_EQ(chunk_cache(slots), slots[0].stage);
+    // Every pair of the chunk cache is writable.
+    for (std::int64_t i = 0; i < chunk_entries(count); ++i) chunk_cache(slots)[i] = {1, 2};
+    thread_slots_free(slots);
+  }
+  thread_slots_free(nullptr);
+}
+
+TEST(Regions, RangeRegionCoversEveryEntryOnce) {
+  for (std::int32_t team : {1, 2, 3, 7}) {
+    std::vector<int> hits(100003, 0);
+    range_region(3, 100000, team, [&](std::int64_t lo, std::int64_t hi) {
+      for (std::int64_t i = lo; i < hi; ++i) ++hits[i];
+    });
+    for (std::size_t i = 0; i < hits.size(); ++i)
+      ASSERT_EQ(hits[i], i >= 3 ? 1 : 0) << "team " << team << " entry " << i;
+  }
+}
+
+TEST(Regions, PlannedRegionFallsBackWhenTheTeamDiffers) {
+  // Inside an outer region with nesting off, the inner region gets one thread
+  // although four were planned: the single body must run exactly once.
+  const int was_levels = omp_get_max_active_levels();
+  omp_set_max_active_levels(1);
+  int parallel_runs = 0, single_runs = 0;
+#pragma omp parallel num_threads(2)
+  {
+#pragma omp single
+    planned_region(
+        4, [&](int, int) { ++parallel_runs; }, [&] { ++single_runs; });
+  }
+  EXPECT_EQ(parallel_runs, 0);
+  EXPECT_EQ(single_runs, 1);
+  omp_set_max_active_levels(was_levels);
+
+  // With the planned team granted every thread runs its share between
+  // barriers.
+  std::vector<int> seen(3, 0);
+  single_runs = 0;
+  planned_region(
+      3,
+      [&](int t, int team) {
+        EXPECT_EQ(team, 3);
+        seen[t] = 1;
+        team_barrier();
+        if (t == 0) {
+          EXPECT_EQ(seen[0] + seen[1] + seen[2], 3);
+        }
+      },
+      [&] { ++single_runs; });
+  // The runtime may still grant fewer threads on a loaded machine; then the
+  // single body ran instead.
+  EXPECT_TRUE((seen[0] + seen[1] + seen[2] == 3 && single_runs == 0) || single_runs == 1);
+  single_runs = 0;
+  planned_region(1, [&](int, int) { ADD_FAILURE(); }, [&] { ++single_runs; });
+  EXPECT_EQ(single_runs, 1);
+}
