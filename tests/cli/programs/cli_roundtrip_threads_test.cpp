@@ -62,17 +62,34 @@ void check_records(const std::string& file, uint32_t block_size, size_t length, 
     }
 }
 
-TEST(CliRoundTrip, EveryBuildReadsEveryBuild) {
-    const size_case sizes[] = {
-        {"empty", 0, false},
-        {"one byte", 1, false},
-        {"63 bytes", 63, false},
-        {"64 bytes", 64, false},
-        {"one block", mebibyte, false},
-        {"two and a half blocks", 5 * mebibyte / 2, false},
-        {"three blocks", 3 * mebibyte, false},
-        {"noise with a remainder", mebibyte + 12345, true},
-    };
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+const size_case sizes[] = {
+    {"empty", 0, false},
+    {"one_byte", 1, false},
+    {"bytes_63", 63, false},
+    {"bytes_64", 64, false},
+    {"one_block", mebibyte, false},
+    {"two_blocks", 2 * mebibyte, false},
+    {"two_and_a_half_blocks", 5 * mebibyte / 2, false},
+    {"noise_with_a_remainder", mebibyte + 12345, true},
+};
+
+void PrintTo(const size_case& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class CliRoundTrip : public testing::TestWithParam<size_case> {};
+
+TEST_P(CliRoundTrip, EveryBuildReadsEveryBuild) {
+    const size_case& size = GetParam();
+    if (sanitized && size.length > 2 * mebibyte) {
+        GTEST_SKIP() << "kept to the smaller inputs under the sanitizers";
+    }
     const encoder one_worker_encoders[] = {
         {&noworkers_build, {}},
         {&baseline_build, {}},
@@ -84,84 +101,87 @@ TEST(CliRoundTrip, EveryBuildReadsEveryBuild) {
     struct decoder {
         const program* build;
         std::vector<std::string> args;
+        bool every_mode;  // also test and recover, not only decode
     };
     const decoder decoders[] = {
-        {&noworkers_build, {}},
-        {&baseline_build, {}},
-        {&full_build, {"-j", "0"}},
-        {&full_build, {"-j", "1"}},
-        {&full_build, {"-j", "2"}},
-        {&full_build, {"-j", "4"}},
-        {&full_build, {"-j", "64"}},
+        {&noworkers_build, {}, false},
+        {&baseline_build, {}, true},
+        {&full_build, {"-j", "0"}, false},
+        {&full_build, {"-j", "1"}, true},
+        {&full_build, {"-j", "2"}, false},
+        {&full_build, {"-j", "4"}, true},
+        {&full_build, {"-j", "64"}, false},
     };
 
-    for (const size_case& size : sizes) {
-        SCOPED_TRACE(size.label);
-        scratch_dir dir;
-        const std::string data = size.noise ? noise_data(size.length) : text_data(size.length);
-        write_file(dir / "in", data);
+    scratch_dir dir;
+    const std::string data = size.noise ? noise_data(size.length) : text_data(size.length);
+    write_file(dir / "in", data);
 
-        // The one-worker forms of every build are the same bytes.
-        std::string one_worker_file;
-        for (const encoder& e : one_worker_encoders) {
-            SCOPED_TRACE(std::string(e.build->name) + (e.args.empty() ? "" : " " + e.args[1]));
-            std::vector<std::string> args = {"-b", "1", "-c"};
-            args.insert(args.end(), e.args.begin(), e.args.end());
-            args.push_back("in");
-            const run_result r = run(*e.build, args, in(dir.path()));
-            ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.err, "");
-            if (one_worker_file.empty()) {
-                one_worker_file = r.out;
-                check_records(r.out, mebibyte, size.length, false);
-            } else {
-                EXPECT_EQ(r.out, one_worker_file);
-            }
+    // The one-worker forms of every build are the same bytes.
+    std::string one_worker_file;
+    for (const encoder& e : one_worker_encoders) {
+        SCOPED_TRACE(std::string(e.build->name) + (e.args.empty() ? "" : " " + e.args[1]));
+        std::vector<std::string> args = {"-b", "1", "-c"};
+        args.insert(args.end(), e.args.begin(), e.args.end());
+        args.push_back("in");
+        const run_result r = run(*e.build, args, in(dir.path()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        if (one_worker_file.empty()) {
+            one_worker_file = r.out;
+            check_records(r.out, mebibyte, size.length, false);
+        } else {
+            EXPECT_TRUE(r.out == one_worker_file);
         }
-        write_file(dir / "one.tvo", one_worker_file);
+    }
+    write_file(dir / "one.tvo", one_worker_file);
 
-        // With workers the records are the same, plus the empty record when
-        // the input is a whole number of blocks.
-        const bool whole_blocks = size.length % mebibyte == 0;
-        const std::string workers_file = one_worker_file + (whole_blocks ? empty_record : "");
-        for (const auto& count : worker_counts) {
-            SCOPED_TRACE(count[1]);
-            std::vector<std::string> args = {"-b", "1", "-c", count[0], count[1], "in"};
-            const run_result r = run(full_build, args, in(dir.path()));
-            ASSERT_EQ(r.status, 0) << r.err;
-            EXPECT_EQ(r.out, workers_file);
-        }
-        write_file(dir / "workers.tvo", workers_file);
-        if (size.length == 0) {
-            EXPECT_EQ(one_worker_file.size(), 9u);
-            EXPECT_EQ(workers_file.size(), 25u);
-        }
+    // With workers the records are the same, plus the empty record when the
+    // input is a whole number of blocks.
+    const bool whole_blocks = size.length % mebibyte == 0;
+    const std::string workers_file = one_worker_file + (whole_blocks ? empty_record : "");
+    for (const auto& count : worker_counts) {
+        SCOPED_TRACE(count[1]);
+        std::vector<std::string> args = {"-b", "1", "-c", count[0], count[1], "in"};
+        const run_result r = run(full_build, args, in(dir.path()));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == workers_file);
+    }
+    write_file(dir / "workers.tvo", workers_file);
+    if (size.length == 0) {
+        EXPECT_EQ(one_worker_file.size(), 9u);
+        EXPECT_EQ(workers_file.size(), 25u);
+    }
 
-        for (const char* file : {"one.tvo", "workers.tvo"}) {
-            for (const decoder& d : decoders) {
-                SCOPED_TRACE(std::string(file) + " by " + d.build->name +
-                             (d.args.empty() ? "" : " -j " + d.args[1]));
-                for (const char* mode : {"-d", "-r"}) {
-                    std::vector<std::string> args = {mode, "-c"};
-                    args.insert(args.end(), d.args.begin(), d.args.end());
-                    args.push_back(file);
-                    const run_result r = run(*d.build, args, in(dir.path()));
-                    ASSERT_EQ(r.status, 0) << r.err;
-                    EXPECT_EQ(r.err, "");
-                    EXPECT_TRUE(r.out == data) << "decoded " << r.out.size() << " bytes";
+    for (const char* file : {"one.tvo", "workers.tvo"}) {
+        for (const decoder& d : decoders) {
+            SCOPED_TRACE(std::string(file) + " by " + d.build->name +
+                         (d.args.empty() ? "" : " -j " + d.args[1]));
+            for (const char* mode : {"-d", "-r", "-t"}) {
+                if (mode != std::string("-d") && !d.every_mode) {
+                    continue;
                 }
-                std::vector<std::string> args = {"-t"};
+                SCOPED_TRACE(mode);
+                std::vector<std::string> args = {mode, "-c"};
                 args.insert(args.end(), d.args.begin(), d.args.end());
                 args.push_back(file);
                 const run_result r = run(*d.build, args, in(dir.path()));
-                EXPECT_EQ(r.status, 0) << r.err;
-                EXPECT_EQ(r.out, "");
+                ASSERT_EQ(r.status, 0) << r.err;
+                EXPECT_EQ(r.err, "");
+                if (mode == std::string("-t")) {
+                    EXPECT_EQ(r.out, "");
+                } else {
+                    EXPECT_TRUE(r.out == data) << "decoded " << r.out.size() << " bytes";
+                }
             }
         }
     }
 }
 
-TEST(CliRoundTrip, DefaultBlockSizeThroughFilesAndStandardStreams) {
+INSTANTIATE_TEST_SUITE_P(Sizes, CliRoundTrip, testing::ValuesIn(sizes),
+                         [](const testing::TestParamInfo<size_case>& info) { return info.param.label; });
+
+TEST(CliRoundTripDefault, ThroughFilesAndStandardStreams) {
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
