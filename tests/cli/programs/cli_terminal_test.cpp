@@ -15,6 +15,7 @@ namespace {
 const std::string refusal = "Refusing to read/write binary data from/to the terminal.\n";
 
 TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
+    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
@@ -54,6 +55,7 @@ TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
 }
 
 TEST(CliTerminal, WriteFailuresEndTheRunAndKeepTheInput) {
+    SKIP_WITHOUT_FORWARD_TRANSFORM();
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
