@@ -90,7 +90,7 @@ TEST_P(CliRoundTrip, EveryBuildReadsEveryBuild) {
     if (size.length >= 64) {
         SKIP_WITHOUT_FORWARD_TRANSFORM();  // shorter blocks are stored
     }
-    if (sanitized && size.length > 2 * mebibyte) {
+    if (sanitized && size.length >= 2 * mebibyte) {
         GTEST_SKIP() << "kept to the smaller inputs under the sanitizers";
     }
     const encoder one_worker_encoders[] = {
