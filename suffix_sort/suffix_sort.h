@@ -39,11 +39,13 @@ typedef int32_t sort_status;
 sort_status bwt_forward(const uint8_t *text, uint8_t *output, int32_t *work_array,
                         int32_t n, int32_t extra_space, int32_t *histogram);
 
-/* Inverse transform of bwt[0 .. n) into output. work_array holds n + 1
- * entries, each in 0 .. n on entry (a cleared array qualifies).
- * sample_interval is a power of two of at least 2, or n; sampled_indexes
- * holds (n - 1) / sample_interval + 1 rows. histogram (may be null) gives the
- * byte counts of bwt, which must be exact. */
+/* Inverse transform of bwt[0 .. n) into output (which may be bwt itself).
+ * work_array holds n + 1 entries of scratch; its contents on entry do not
+ * matter. sample_interval is a power of two of at least 2, or n;
+ * sampled_indexes holds (n - 1) / sample_interval + 1 rows, each in 1 .. n.
+ * histogram (may be null) gives the byte counts of bwt, which must be exact.
+ * A damaged bwt or wrong rows give wrong bytes, never a read or write
+ * outside the arrays. Returns 0. */
 sort_status bwt_inverse_sampled(const uint8_t *bwt, uint8_t *output, uint32_t *work_array,
                                 int32_t n, const int32_t *histogram, int32_t sample_interval,
                                 const int32_t *sampled_indexes);
@@ -133,6 +135,58 @@ sort_status bwt_inverse_ctx(const bwt_inverse_context *context, const uint8_t *b
 sort_status bwt_inverse_threads(const uint8_t *bwt, uint8_t *output, uint32_t *work_array,
                                 int32_t n, const int32_t *histogram, int32_t primary_index,
                                 int32_t thread_count);
+
+/* ------------------------------------------------------------ LCP arrays
+ *
+ * Longest-common-prefix arrays of a text whose suffix array the caller has.
+ * permuted_lcp[i] is the length of the longest common prefix of the suffix
+ * at text position i and the suffix before it in suffix_array order (0 for
+ * the first suffix); lcp[r] = permuted_lcp[suffix_array[r]], so lcp[0] = 0.
+ * All arrays hold n entries; none is allocated by the entries. permuted_lcp
+ * must not overlap text or suffix_array, nor lcp overlap permuted_lcp or
+ * suffix_array: overlapping arrays are rejected with SORT_ERR_ARGUMENT.
+ *
+ * suffix_array must be a permutation of 0 .. n - 1 (normally the result of
+ * the matching suffix_array_ entry). An entry outside 0 .. n - 1 is rejected
+ * with SORT_ERR_ARGUMENT before anything is written. Whether the array is the
+ * text's suffix array, or a permutation at all, is not checked: for any other
+ * array of positions the values are meaningless, but no entry reads or writes
+ * outside text, suffix_array, permuted_lcp and lcp.
+ *
+ * Return 0, or SORT_ERR_ARGUMENT for a null pointer, a negative n or
+ * thread_count, or a suffix array rejected as above; a rejected call writes
+ * nothing. For n = 0 they return 0 and write nothing, whatever thread_count
+ * is, except permuted_lcp_multistring_threads, which still rejects a negative
+ * thread_count. The _threads forms use thread_count threads (0: the OpenMP
+ * runtime's default) from n = 65536 on. */
+
+/* Permuted LCP array of a byte text. */
+sort_status permuted_lcp_bytes(const uint8_t *text, const int32_t *suffix_array,
+                               int32_t *permuted_lcp, int32_t n);
+sort_status permuted_lcp_bytes_threads(const uint8_t *text, const int32_t *suffix_array,
+                                       int32_t *permuted_lcp, int32_t n, int32_t thread_count);
+
+/* Permuted LCP array of a multistring text (strings each ended by a zero
+ * byte; text[n - 1] must be 0, else SORT_ERR_ARGUMENT): common prefixes end
+ * before the first zero byte, which is never counted. */
+sort_status permuted_lcp_multistring(const uint8_t *text, const int32_t *suffix_array,
+                                     int32_t *permuted_lcp, int32_t n);
+sort_status permuted_lcp_multistring_threads(const uint8_t *text, const int32_t *suffix_array,
+                                             int32_t *permuted_lcp, int32_t n,
+                                             int32_t thread_count);
+
+/* Permuted LCP array of a text of 32-bit symbols (compared for equality
+ * only: any values are allowed). */
+sort_status permuted_lcp_int32(const int32_t *text, const int32_t *suffix_array,
+                               int32_t *permuted_lcp, int32_t n);
+sort_status permuted_lcp_int32_threads(const int32_t *text, const int32_t *suffix_array,
+                                       int32_t *permuted_lcp, int32_t n, int32_t thread_count);
+
+/* LCP array in suffix-array order from a permuted LCP array. */
+sort_status lcp_from_permuted(const int32_t *permuted_lcp, const int32_t *suffix_array,
+                              int32_t *lcp, int32_t n);
+sort_status lcp_from_permuted_threads(const int32_t *permuted_lcp, const int32_t *suffix_array,
+                                      int32_t *lcp, int32_t n, int32_t thread_count);
 
 #endif /* TRELVO_BASELINE */
 

@@ -120,3 +120,47 @@ std::vector<std::uint8_t> file_prefix(const std::string &path, std::size_t limit
 }
 
 }  // namespace naive
+
+namespace naive {
+
+std::vector<std::int32_t> suffix_array_doubling(const std::vector<std::uint8_t> &text) {
+  const std::size_t n = text.size();
+  std::vector<std::int32_t> sa(n), rank(n), next(n);
+  std::iota(sa.begin(), sa.end(), 0);
+  for (std::size_t i = 0; i < n; ++i) rank[i] = text[i];
+  for (std::size_t h = 1;; h <<= 1) {
+    // Rank of the suffix at i + h, -1 past the end (a shorter suffix is
+    // smaller).
+    auto key = [&](std::int32_t i) {
+      const std::int64_t second = i + h < n ? rank[i + h] : -1;
+      return std::pair<std::int64_t, std::int64_t>(rank[i], second);
+    };
+    std::sort(sa.begin(), sa.end(), [&](std::int32_t a, std::int32_t b) { return key(a) < key(b); });
+    if (n == 0) break;
+    next[sa[0]] = 0;
+    for (std::size_t j = 1; j < n; ++j)
+      next[sa[j]] = next[sa[j - 1]] + (key(sa[j - 1]) < key(sa[j]) ? 1 : 0);
+    rank.swap(next);
+    if (static_cast<std::size_t>(rank[sa[n - 1]]) == n - 1) break;
+  }
+  return sa;
+}
+
+transform bwt_from_suffix_array(const std::vector<std::uint8_t> &text,
+                                const std::vector<std::int32_t> &sa) {
+  transform t;
+  const std::int32_t n = static_cast<std::int32_t>(text.size());
+  if (n == 0) return t;
+  t.rows.assign(n, 0);
+  t.bytes.push_back(text[n - 1]);
+  for (std::int32_t j = 0; j < n; ++j) {
+    t.rows[sa[j]] = j + 1;
+    if (sa[j] == 0)
+      t.primary_index = j + 1;
+    else
+      t.bytes.push_back(text[sa[j] - 1]);
+  }
+  return t;
+}
+
+}  // namespace naive

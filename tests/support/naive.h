@@ -40,3 +40,15 @@ std::vector<std::uint8_t> period_doubling_word(std::size_t n); // over 'a','b'
 std::vector<std::uint8_t> file_prefix(const std::string &path, std::size_t limit);
 
 }  // namespace naive
+
+namespace naive {
+
+// Suffix array by prefix doubling, O(n log^2 n): the same order as
+// suffix_array, fast enough for large periodic texts.
+std::vector<std::int32_t> suffix_array_doubling(const std::vector<std::uint8_t> &text);
+
+// Transform of text + end marker from its suffix array.
+transform bwt_from_suffix_array(const std::vector<std::uint8_t> &text,
+                                const std::vector<std::int32_t> &sa);
+
+}  // namespace naive

@@ -1,0 +1,374 @@
+// Induction scans of the integer alphabet: the partial scans that sort the
+// LMS substrings (and leave name boundaries in the six- and four-counter
+// layouts), the marker shifts between them, and the final scans that turn the
+// sorted LMS suffixes into the whole suffix array.
+//
+// Each scan reads entry after entry of its range and places the suffix one
+// position to the left of the entry's suffix through a bucket pointer. The
+// markers, per layout:
+//   six counters   bit 31: name boundary (the name counter d rises on it)
+//   four counters  bit 31: the predecessor is S-type (left to right) or the
+//                  entry is an LMS suffix (right to left); bit 30: boundary
+//   two, one       bit 31 as for four counters
+//   final scans    bit 31: the scan does not induce from the entry
+#include "int_phases.h"
+
+namespace suffix_sort {
+
+namespace {
+
+inline constexpr std::int64_t prefetch_distance = 32;
+
+// Prefetches the text around a slot's position some way ahead of the scan;
+// empty and marked slots are skipped.
+inline void prefetch_text_of(const std::int32_t *T, std::int32_t entry, std::uint32_t mask) {
+  const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & mask);
+  if (p >= 2) prefetch_read(&T[p - 2]);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------- six counters
+// counters[4c + t]: next free slot of sub-bucket (c, t); counters[4c + 2 + t]:
+// its name tracker, the name counter at its last placement.
+
+std::int32_t partial_scan_left_to_right_six(const std::int32_t *T, std::int32_t *SA,
+                                            std::int32_t *counters, std::int32_t d,
+                                            std::int64_t start, std::int64_t length) {
+  const std::int64_t end = start + length;
+  for (std::int64_t i = start; i < end; ++i) {
+    if (i + 2 * prefetch_distance < end) {
+      prefetch_read(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
+      prefetch_text_of(T, SA[i + 2 * prefetch_distance], low31);
+    }
+    const std::int32_t x = SA[i];
+    d += static_cast<std::int32_t>(bit31_of(x));
+    const std::int32_t p = clear_bit31(x);
+    const std::int32_t c = T[p - 1];
+    const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] >= c);
+    const std::int32_t j = counters[v]++;
+    SA[j] = with_bit31(p - 1, counters[v + 2] != d);
+    counters[v + 2] = d;
+  }
+  return d;
+}
+
+std::int32_t partial_scan_right_to_left_six(const std::int32_t *T, std::int32_t *SA,
+                                            std::int32_t *counters, std::int32_t d,
+                                            std::int64_t start, std::int64_t length) {
+  for (std::int64_t i = start + length - 1; i >= start; --i) {
+    if (i - 2 * prefetch_distance >= start) {
+      prefetch_read(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
+      prefetch_text_of(T, SA[i - 2 * prefetch_distance], low31);
+    }
+    const std::int32_t x = SA[i];
+    d += static_cast<std::int32_t>(bit31_of(x));
+    const std::int32_t p = clear_bit31(x);
+    const std::int32_t c = T[p - 1];
+    const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] > c);
+    const std::int32_t j = --counters[v];
+    SA[j] = with_bit31(p - 1, counters[v + 2] != d);
+    counters[v + 2] = d;
+  }
+  return d;
+}
+
+// ------------------------------------------------------------ four counters
+// counters[2c + f]: name tracker of (c, f); counters[2k + c]: next free slot
+// at the head of bucket c; counters[3k + c]: end of bucket c (counting down).
+
+std::int32_t partial_scan_left_to_right_four(const std::int32_t *T, std::int32_t *SA,
+                                             std::int32_t k, std::int32_t *counters,
+                                             std::int32_t d, std::int64_t start,
+                                             std::int64_t length) {
+  std::int32_t *heads = counters + 2 * std::int64_t{k};
+  const std::int64_t end = start + length;
+  for (std::int64_t i = start; i < end; ++i) {
+    if (i + 2 * prefetch_distance < end) {
+      prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
+      const std::int32_t s = SA[i + 2 * prefetch_distance];
+      if (s > 0) prefetch_text_of(T, s, ~mark30);
+    }
+    const std::int32_t x = SA[i];
+    if (x > 0) {
+      SA[i] = 0;
+      const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
+      const std::int32_t c = T[p - 1];
+      const std::uint32_t f = T[p - 2] < c;
+      const std::int64_t t = 2 * std::int64_t{c} + f;
+      const std::int32_t r = counters[t];
+      const std::int32_t j = heads[c]++;
+      d += static_cast<std::int32_t>(bit30_of(x));
+      counters[t] = d;
+      SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
+    } else {
+      SA[i] = clear_bit31(x);
+    }
+  }
+  return d;
+}
+
+std::int32_t partial_scan_right_to_left_four(const std::int32_t *T, std::int32_t *SA,
+                                             std::int32_t k, std::int32_t *counters,
+                                             std::int32_t d, std::int64_t start,
+                                             std::int64_t length) {
+  std::int32_t *ends = counters + 3 * std::int64_t{k};
+  for (std::int64_t i = start + length - 1; i >= start; --i) {
+    if (i - 2 * prefetch_distance >= start) {
+      prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
+      const std::int32_t s = SA[i - 2 * prefetch_distance];
+      if (s > 0) prefetch_text_of(T, s, ~mark30);
+    }
+    const std::int32_t x = SA[i];
+    if (x > 0) {
+      SA[i] = 0;
+      const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
+      const std::int32_t c = T[p - 1];
+      const std::uint32_t f = c < T[p - 2];
+      const std::int64_t t = 2 * std::int64_t{c} + f;
+      const std::int32_t r = counters[t];
+      const std::int32_t j = --ends[c];
+      d += static_cast<std::int32_t>(bit30_of(x));
+      counters[t] = d;
+      SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
+    }
+  }
+  return d;
+}
+
+// ------------------------------------------------------ two and one counter
+
+void partial_scan_left_to_right_two(const std::int32_t *T, std::int32_t *SA,
+                                    std::int32_t *heads, std::int64_t start,
+                                    std::int64_t length) {
+  const std::int64_t end = start + length;
+  for (std::int64_t i = start; i < end; ++i) {
+    if (i + 2 * prefetch_distance < end) {
+      prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
+      const std::int32_t s = SA[i + 2 * prefetch_distance];
+      if (s > 0) prefetch_text_of(T, s, low31);
+    }
+    const std::int32_t x = SA[i];
+    if (x > 0) {
+      SA[i] = 0;
+      const std::int32_t c = T[x - 1];
+      const std::int32_t j = heads[c]++;
+      SA[j] = with_bit31(x - 1, T[x - 2] < c);
+    } else {
+      SA[i] = clear_bit31(x);
+    }
+  }
+}
+
+void partial_scan_right_to_left_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
+                                    std::int64_t start, std::int64_t length) {
+  for (std::int64_t i = start + length - 1; i >= start; --i) {
+    if (i - 2 * prefetch_distance >= start) {
+      prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
+      const std::int32_t s = SA[i - 2 * prefetch_distance];
+      if (s > 0) prefetch_text_of(T, s, low31);
+    }
+    const std::int32_t x = SA[i];
+    if (x > 0) {
+      SA[i] = 0;
+      const std::int32_t c = T[x - 1];
+      const std::int32_t j = --ends[c];
+      SA[j] = with_bit31(x - 1, T[x - 2] > c);
+    }
+  }
+}
+
+// ------------------------------------------------------------- final scans
+// pred(p) is T[p - 1], or T[0] for p = 0, so position 0 is placed unmarked.
+
+void final_scan_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
+                                  std::int64_t start, std::int64_t length) {
+  const std::int64_t end = start + length;
+  for (std::int64_t i = start; i < end; ++i) {
+    if (i + 2 * prefetch_distance < end) {
+      prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
+      const std::int32_t s = SA[i + 2 * prefetch_distance];
+      if (s > 0) prefetch_text_of(T, s, low31);
+    }
+    const std::int32_t x = SA[i];
+    SA[i] = flip_bit31(x);
+    if (x > 0) {
+      const std::int32_t p = x - 1;
+      const std::int32_t c = T[p];
+      const std::int32_t j = heads[c]++;
+      SA[j] = with_bit31(p, T[p - (p > 0)] < c);
+    }
+  }
+}
+
+void final_scan_right_to_left_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
+                                  std::int64_t start, std::int64_t length) {
+  for (std::int64_t i = start + length - 1; i >= start; --i) {
+    if (i - 2 * prefetch_distance >= start) {
+      prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
+      const std::int32_t s = SA[i - 2 * prefetch_distance];
+      if (s > 0) prefetch_text_of(T, s, low31);
+    }
+    const std::int32_t x = SA[i];
+    SA[i] = clear_bit31(x);
+    if (x > 0) {
+      const std::int32_t p = x - 1;
+      const std::int32_t c = T[p];
+      const std::int32_t j = --ends[c];
+      SA[j] = with_bit31(p, T[p - (p > 0)] > c);
+    }
+  }
+}
+
+// ------------------------------------------------------- the level's scans
+// One thread runs each scan over its whole range; a team of several threads
+// runs the chunk forms, which keep every counter update on one thread and so
+// give the same result.
+
+std::int32_t partial_scan_left_to_right_six_team(const std::int32_t *T, std::int32_t *SA,
+                                                 std::int32_t *counters, std::int32_t d,
+                                                 std::int64_t start, std::int64_t length,
+                                                 std::int32_t thread_count,
+                                                 thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  return partial_scan_left_to_right_six(T, SA, counters, d, start, length);
+}
+
+std::int32_t partial_scan_right_to_left_six_team(const std::int32_t *T, std::int32_t *SA,
+                                                 std::int32_t *counters, std::int32_t d,
+                                                 std::int64_t start, std::int64_t length,
+                                                 std::int32_t thread_count,
+                                                 thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  return partial_scan_right_to_left_six(T, SA, counters, d, start, length);
+}
+
+std::int32_t partial_scan_left_to_right_four_team(const std::int32_t *T, std::int32_t *SA,
+                                                  std::int32_t n, std::int32_t k,
+                                                  std::int32_t *counters, std::int32_t d,
+                                                  std::int32_t thread_count,
+                                                  thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  return partial_scan_left_to_right_four(T, SA, k, counters, d, 0, n);
+}
+
+std::int32_t partial_scan_right_to_left_four_team(const std::int32_t *T, std::int32_t *SA,
+                                                  std::int32_t n, std::int32_t k,
+                                                  std::int32_t *counters, std::int32_t d,
+                                                  std::int32_t thread_count,
+                                                  thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  return partial_scan_right_to_left_four(T, SA, k, counters, d, 0, n);
+}
+
+void partial_scan_right_to_left_two_team(const std::int32_t *T, std::int32_t *SA,
+                                         std::int32_t n, std::int32_t *ends,
+                                         std::int32_t thread_count, thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  partial_scan_right_to_left_two(T, SA, ends, 0, n);
+}
+
+void final_scan_right_to_left_int_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                                       std::int32_t *ends, std::int32_t thread_count,
+                                       thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  final_scan_right_to_left_int(T, SA, ends, 0, n);
+}
+
+void partial_induce_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                                      std::int32_t *heads, std::int32_t thread_count,
+                                      thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  const std::int32_t c = T[n - 1];
+  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
+  partial_scan_left_to_right_two(T, SA, heads, 0, n);
+}
+
+void final_induce_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                                    std::int32_t *heads, std::int32_t thread_count,
+                                    thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  const std::int32_t c = T[n - 1];
+  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
+  final_scan_left_to_right_int(T, SA, heads, 0, n);
+}
+
+// ------------------------------------------------ group marks, marker shifts
+
+void group_marks_range(std::int32_t *SA, const std::int32_t *pointers, std::int64_t stride,
+                       std::uint32_t mark, std::int64_t first, std::int64_t last) {
+  for (std::int64_t c = first; c < last; ++c) {
+    std::int32_t &slot = SA[pointers[stride * c]];
+    slot = static_cast<std::int32_t>(static_cast<std::uint32_t>(slot) | mark);
+  }
+}
+
+// Symbols without LMS suffixes share their slot with the next symbol, so the
+// marks of neighbouring symbols may fall on one slot: they are set on one
+// thread.
+void group_marks_six(std::int32_t *SA, const std::int32_t *group_starts, std::int32_t k,
+                     std::int32_t thread_count) {
+  (void)thread_count;
+  group_marks_range(SA, group_starts, 1, mark31, 0, std::int64_t{k} - 1);
+}
+
+void group_marks_four(std::int32_t *SA, const std::int32_t *counters, std::int32_t k,
+                      std::int32_t thread_count) {
+  (void)thread_count;
+  group_marks_range(SA, counters + 1, 2, mark30, 0, std::int64_t{k} - 1);
+}
+
+// Going down from end - 1 to begin, every entry takes the bit 31 of the entry
+// above it; the top one gets it set and the bottom one's old bit is dropped.
+void markers_shift_six_bucket(std::int32_t *SA, std::int64_t begin, std::int64_t end) {
+  std::uint32_t carry = mark31;
+  for (std::int64_t i = end - 1; i >= begin; --i) {
+    const std::uint32_t x = static_cast<std::uint32_t>(SA[i]);
+    SA[i] = static_cast<std::int32_t>((x & low31) | carry);
+    carry = x & mark31;
+  }
+}
+
+// Symbols k - 1 down to 1: the range of c runs from the start of its right
+// region (the pair of c - 1) to where the left-to-right scan stopped in it.
+void markers_shift_six(std::int32_t *SA, const std::int32_t *counters,
+                       const std::int32_t *region_ends, std::int32_t k,
+                       std::int32_t thread_count) {
+  auto shift_symbols = [&](std::int64_t first, std::int64_t step) {
+    for (std::int64_t c = first; c >= 1; c -= step)
+      markers_shift_six_bucket(SA, region_ends[2 * (c - 1)], counters[4 * c]);
+  };
+#ifndef TRELVO_BASELINE
+  const std::int32_t team = team_requested(thread_count, k);
+  if (team > 1) {
+#pragma omp parallel num_threads(team)
+    shift_symbols(std::int64_t{k} - 1 - omp_get_thread_num(), omp_get_num_threads());
+    return;
+  }
+#else
+  (void)thread_count;
+#endif
+  shift_symbols(std::int64_t{k} - 1, 1);
+}
+
+void markers_shift_four(std::int32_t *SA, std::int32_t n) {
+  std::uint32_t carry = mark30;
+  for (std::int64_t i = std::int64_t{n} - 1; i >= 0; --i) {
+    const std::int32_t x = SA[i];
+    if (x > 0) {
+      const std::uint32_t u = static_cast<std::uint32_t>(x);
+      SA[i] = static_cast<std::int32_t>((u & ~mark30) | carry);
+      carry = u & mark30;
+    }
+  }
+}
+
+}  // namespace suffix_sort
