@@ -111,6 +111,40 @@ void tvo_decode_parallel(tvo_state *const *states, uint8_t *const *buffers,
                          const int32_t *original_sizes, int32_t n);
 #endif
 
+/* ---- Whole-buffer frame ------------------------------------------------
+ * A frame holds a whole buffer: 13 header bytes (the magic "TVOv1", the block
+ * size and the number of records, unsigned 32-bit little-endian), then that
+ * many records (encoded size, original size, signed 32-bit, and the encoded
+ * block). Each call makes its own state and work buffer and codes the
+ * blocks one after the other on the calling thread. Both return 0 or a
+ * negative tvo_error; *output_size is the output's capacity on entry and the
+ * bytes written on return, left unchanged when the call fails before its
+ * state exists (TVO_ERR_SETUP, and a frame refused by its header). A null
+ * output_size, or a null buffer with a nonzero size, gives TVO_ERR_SETUP. */
+
+/* Compresses input_size bytes of input into a frame at output. An input
+ * shorter than block_size becomes one block, the frame then recording
+ * tvo_block_buffer_size(input_size) as its block size (at most
+ * TVO_MAX_BLOCK_SIZE); a block size below TVO_MIN_BLOCK_SIZE is raised to it.
+ * The capacity must be at least tvo_block_buffer_size(input_size), else
+ * TVO_ERR_TOO_MUCH_DATA before anything is written; a record that does not
+ * fit in the rest gives the same code. A block size above
+ * TVO_MAX_BLOCK_SIZE gives TVO_ERR_SETUP. */
+tvo_error tvo_compress_buffer(uint32_t block_size, const uint8_t *input, uint8_t *output,
+                              uint64_t input_size, uint64_t *output_size);
+
+/* Decompresses the frame of frame_size bytes into output. TVO_ERR_HEADER for
+ * a frame under 13 bytes, a wrong magic, a counted record without its 8 size
+ * bytes or a size out of range (encoded 8 to, and original 0 to,
+ * tvo_block_buffer_size(block size)); TVO_ERR_SETUP for a block size a state
+ * does not accept; TVO_ERR_TRUNCATED for a block running past the frame;
+ * TVO_ERR_TOO_MUCH_DATA when the output would pass its capacity; a block
+ * that fails to decode gives its own code. On failure *output_size counts
+ * the bytes of the blocks before the failing one. Bytes after the last
+ * counted record are ignored. */
+tvo_error tvo_decompress_buffer(const uint8_t *frame, uint8_t *output, uint64_t frame_size,
+                                uint64_t *output_size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -26,6 +26,14 @@ inline void prefetch_text_of(const std::int32_t *T, std::int32_t entry, std::uin
   if (p >= 2) prefetch_read(&T[p - 2]);
 }
 
+// Prefetches the bucket pointer that a slot's entry will move, closer ahead
+// of the scan: `stride` pointers per symbol, the symbol being T[p - 1].
+inline void prefetch_bucket_of(const std::int32_t *T, const std::int32_t *buckets,
+                               std::int64_t stride, std::int32_t entry, std::uint32_t mask) {
+  const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & mask);
+  if (p >= 1) prefetch_write(&buckets[stride * T[p - 1]]);
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- six counters
@@ -189,6 +197,8 @@ void final_scan_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::
       prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
       const std::int32_t s = SA[i + 2 * prefetch_distance];
       if (s > 0) prefetch_text_of(T, s, low31);
+      const std::int32_t u = SA[i + prefetch_distance];
+      if (u > 0) prefetch_bucket_of(T, heads, 1, u, low31);
     }
     const std::int32_t x = SA[i];
     SA[i] = flip_bit31(x);
@@ -208,6 +218,8 @@ void final_scan_right_to_left_int(const std::int32_t *T, std::int32_t *SA, std::
       prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
       const std::int32_t s = SA[i - 2 * prefetch_distance];
       if (s > 0) prefetch_text_of(T, s, low31);
+      const std::int32_t u = SA[i - prefetch_distance];
+      if (u > 0) prefetch_bucket_of(T, ends, 1, u, low31);
     }
     const std::int32_t x = SA[i];
     SA[i] = clear_bit31(x);

@@ -179,12 +179,13 @@ std::int32_t lms_compact(std::int32_t *T, std::int32_t *SA, std::int32_t n, std:
   // SA[n + fs]; the symbol cursor never falls below the slot being read.
   std::int64_t r = std::int64_t{m} - 1, s = std::int64_t{n} + fs - 1;
   for (std::int64_t i = std::int64_t{m} + (n >> 1) - 1; i >= m; --i) {
+    // Both writes are unconditional: a slot written without its cursor
+    // moving is either rewritten later or lies in space already consumed.
     const std::int32_t e = SA[i];
-    if (e < 0) {
-      SA[r--] = clear_bit31(e);
-    } else if (e > 0) {
-      SA[s--] = e - 1;
-    }
+    SA[r] = clear_bit31(e);
+    r -= e < 0;
+    SA[s] = static_cast<std::int32_t>(static_cast<std::uint32_t>(e) - 1u);
+    s -= e > 0;
   }
   std::memmove(SA + (std::int64_t{n} + fs - m), SA + (m - f),
                static_cast<std::size_t>(f) * sizeof(std::int32_t));

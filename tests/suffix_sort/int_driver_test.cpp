@@ -251,3 +251,24 @@ TEST(IntDriver, LargeRandomAndRepetitiveTexts) {
     }
   }
 }
+
+TEST(IntDriver, ThroughThePublicEntries) {
+  for (const named_text &t : texts_over(300)) {
+    const std::int32_t n = static_cast<std::int32_t>(t.text.size());
+    const text32 expected = naive::suffix_array_int32(t.text);
+    for (std::int32_t threads : {1, 2, 0}) {
+      for (std::int32_t extra : {0, 1000, 5000}) {
+        text32 text = t.text;
+        std::vector<std::int32_t> sa(static_cast<std::size_t>(n) + extra, -1);
+        const sort_status s =
+            threads == 1 ? suffix_array_int32(text.data(), sa.data(), n, t.k, extra)
+                         : suffix_array_int32_threads(text.data(), sa.data(), n, t.k, extra,
+                                                      threads);
+        ASSERT_EQ(s, SORT_OK) << t.name;
+        EXPECT_EQ(text, t.text) << t.name;
+        ASSERT_TRUE(std::equal(expected.begin(), expected.end(), sa.begin()))
+            << t.name << " threads " << threads << " extra " << extra;
+      }
+    }
+  }
+}

@@ -164,3 +164,26 @@ transform bwt_from_suffix_array(const std::vector<std::uint8_t> &text,
 }
 
 }  // namespace naive
+
+namespace naive {
+
+bool is_suffix_array(const std::vector<std::uint8_t> &text, const std::int32_t *sa) {
+  const std::size_t n = text.size();
+  std::vector<std::int64_t> rank(n, -1);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (sa[i] < 0 || static_cast<std::size_t>(sa[i]) >= n || rank[sa[i]] != -1) return false;
+    rank[sa[i]] = static_cast<std::int64_t>(i);
+  }
+  auto next_rank = [&](std::size_t p) { return p + 1 < n ? rank[p + 1] : -1; };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const std::size_t a = static_cast<std::size_t>(sa[i]), b = static_cast<std::size_t>(sa[i + 1]);
+    if (text[a] != text[b]) {
+      if (text[a] > text[b]) return false;
+    } else if (next_rank(a) >= next_rank(b)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace naive

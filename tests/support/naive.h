@@ -52,3 +52,13 @@ transform bwt_from_suffix_array(const std::vector<std::uint8_t> &text,
                                 const std::vector<std::int32_t> &sa);
 
 }  // namespace naive
+
+namespace naive {
+
+// True when sa[0 .. text.size()) is the suffix array of text, checked in
+// linear time: sa is a permutation, and each neighbouring pair is ordered by
+// its first byte, or on a tie by the ranks of the suffixes one position
+// further on (the empty suffix ranking lowest).
+bool is_suffix_array(const std::vector<std::uint8_t> &text, const std::int32_t *sa);
+
+}  // namespace naive
