@@ -9,12 +9,14 @@
 // size for its duration, codes the blocks one after the other on the calling
 // thread and releases both on every return.
 
-#include "tvo.h"
+#include "frame.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "memory.h"
+#include "tvo.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ class frame_codec {
   frame_codec(const frame_codec &) = delete;
   frame_codec &operator=(const frame_codec &) = delete;
   ~frame_codec() {
-    std::free(buffer_);
+    codec::state_free(buffer_);
     if (state_ != nullptr) tvo_state_destroy(state_);
   }
 
@@ -59,7 +61,7 @@ class frame_codec {
     state_ = tvo_state_create(static_cast<std::int32_t>(block_size));
     if (state_ == nullptr) return false;
     buffer_size_ = tvo_block_buffer_size(block_size);
-    buffer_ = static_cast<std::uint8_t *>(std::malloc(buffer_size_));
+    buffer_ = static_cast<std::uint8_t *>(codec::state_alloc(buffer_size_, false));
     return buffer_ != nullptr;
   }
 
@@ -75,6 +77,21 @@ class frame_codec {
 
 }  // namespace
 
+namespace codec {
+
+std::uint64_t frame_block_size(std::uint32_t block_size, std::uint64_t input_size) {
+  std::uint64_t size = block_size;
+  if (input_size < size) {
+    // The block buffer size passes the largest block size for inputs a
+    // little below it: such an input is still one block, of the largest size.
+    size = tvo_block_buffer_size(input_size);
+    if (size > largest_block_size && input_size <= largest_block_size) size = largest_block_size;
+  }
+  return size < smallest_block_size ? smallest_block_size : size;
+}
+
+}  // namespace codec
+
 extern "C" tvo_error tvo_compress_buffer(std::uint32_t block_size, const std::uint8_t *input,
                                          std::uint8_t *output, std::uint64_t input_size,
                                          std::uint64_t *output_size) {
@@ -83,18 +100,9 @@ extern "C" tvo_error tvo_compress_buffer(std::uint32_t block_size, const std::ui
     return TVO_ERR_SETUP;
   }
 
-  // An input shorter than the requested block size becomes one block. Its
-  // block buffer size may pass the largest block size although the input
-  // itself does not: the frame then records the largest block size.
-  std::uint64_t frame_block_size = block_size;
-  if (input_size < frame_block_size) {
-    frame_block_size = tvo_block_buffer_size(input_size);
-    if (frame_block_size > largest_block_size) frame_block_size = largest_block_size;
-  }
-  if (frame_block_size < smallest_block_size) frame_block_size = smallest_block_size;
-
-  frame_codec codec;
-  if (!codec.open(frame_block_size)) return TVO_ERR_SETUP;
+  const std::uint64_t frame_block_size = codec::frame_block_size(block_size, input_size);
+  frame_codec work;
+  if (!work.open(frame_block_size)) return TVO_ERR_SETUP;
 
   const std::uint64_t capacity = *output_size;
   *output_size = 0;
@@ -115,7 +123,7 @@ extern "C" tvo_error tvo_compress_buffer(std::uint32_t block_size, const std::ui
   std::uint64_t written = frame_header_size;
   *output_size = written;
 
-  std::uint8_t *const buffer = codec.buffer();
+  std::uint8_t *const buffer = work.buffer();
   for (std::uint64_t block = 0; block < block_count; ++block) {
     const std::uint64_t start = block * frame_block_size;
     const std::uint64_t remaining = input_size - start;
@@ -123,12 +131,12 @@ extern "C" tvo_error tvo_compress_buffer(std::uint32_t block_size, const std::ui
 
     std::memcpy(buffer, input + start, length);
     const std::int32_t encoded =
-        tvo_encode_block(codec.state(), buffer, static_cast<std::int32_t>(length));
-    const tvo_error code = tvo_error_code(codec.state());
+        tvo_encode_block(work.state(), buffer, static_cast<std::int32_t>(length));
+    const tvo_error code = tvo_error_code(work.state());
     if (code != TVO_NO_ERROR) return code;
     // A block that the decoder would refuse must not reach the frame.
     if (encoded < static_cast<std::int32_t>(smallest_encoded_block) ||
-        static_cast<std::uint64_t>(encoded) > codec.buffer_size()) {
+        static_cast<std::uint64_t>(encoded) > work.buffer_size()) {
       return TVO_ERR_TOO_MUCH_DATA;
     }
 
@@ -158,16 +166,16 @@ extern "C" tvo_error tvo_decompress_buffer(const std::uint8_t *frame, std::uint8
   const std::uint32_t block_size = load_u32(frame + 5);
   const std::uint32_t block_count = load_u32(frame + 9);
 
-  frame_codec codec;
-  if (!codec.open(block_size)) return TVO_ERR_SETUP;
+  frame_codec work;
+  if (!work.open(block_size)) return TVO_ERR_SETUP;
 
   const std::uint64_t capacity = *output_size;
   *output_size = 0;
 
   // Every size below is unsigned 64-bit, or a signed 32-bit field already
   // known to be non-negative, so no sum or difference can wrap.
-  const std::uint64_t size_limit = codec.buffer_size();
-  std::uint8_t *const buffer = codec.buffer();
+  const std::uint64_t size_limit = work.buffer_size();
+  std::uint8_t *const buffer = work.buffer();
   const std::uint8_t *record = frame + frame_header_size;
   std::uint64_t remaining = frame_size - frame_header_size;
   std::uint64_t written = 0;
@@ -187,8 +195,8 @@ extern "C" tvo_error tvo_decompress_buffer(const std::uint8_t *frame, std::uint8
     if (original_size > capacity - written) return TVO_ERR_TOO_MUCH_DATA;
 
     std::memcpy(buffer, record + record_header_size, encoded_size);
-    const std::int32_t decoded = tvo_decode_block(codec.state(), buffer, size_limit, encoded, original);
-    const tvo_error code = tvo_error_code(codec.state());
+    const std::int32_t decoded = tvo_decode_block(work.state(), buffer, size_limit, encoded, original);
+    const tvo_error code = tvo_error_code(work.state());
     if (code != TVO_NO_ERROR) return code;
     // The output takes original-size bytes of the buffer: a block of any
     // other length would leave it short or padded with stale bytes.

@@ -124,12 +124,13 @@ void tvo_decode_parallel(tvo_state *const *states, uint8_t *const *buffers,
 
 /* Compresses input_size bytes of input into a frame at output. An input
  * shorter than block_size becomes one block, the frame then recording
- * tvo_block_buffer_size(input_size) as its block size (at most
- * TVO_MAX_BLOCK_SIZE); a block size below TVO_MIN_BLOCK_SIZE is raised to it.
- * The capacity must be at least tvo_block_buffer_size(input_size), else
- * TVO_ERR_TOO_MUCH_DATA before anything is written; a record that does not
- * fit in the rest gives the same code. A block size above
- * TVO_MAX_BLOCK_SIZE gives TVO_ERR_SETUP. */
+ * tvo_block_buffer_size(input_size) as its block size (TVO_MAX_BLOCK_SIZE
+ * when that is larger but the input is not); a block size below
+ * TVO_MIN_BLOCK_SIZE is raised to it, one above TVO_MAX_BLOCK_SIZE gives
+ * TVO_ERR_SETUP. The capacity must be at least
+ * tvo_block_buffer_size(input_size), else TVO_ERR_TOO_MUCH_DATA before
+ * anything is written; a record that does not fit in the rest gives the same
+ * code. */
 tvo_error tvo_compress_buffer(uint32_t block_size, const uint8_t *input, uint8_t *output,
                               uint64_t input_size, uint64_t *output_size);
 

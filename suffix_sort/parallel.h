@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #ifndef TRELVO_BASELINE
 #include <omp.h>
@@ -262,6 +263,37 @@ inline std::int64_t counts_before(const thread_slot *slots, int t) {
   std::int64_t sum = 0;
   for (int u = 0; u < t; ++u) sum += slots[u].count;
   return sum;
+}
+
+// Gather, then move, upwards (compaction): thread u left slots[u].count
+// entries from slots[u].position. Appends pieces 1 .. team - 1 after piece 0
+// in thread order, with overlap-safe copies, and returns the joined count.
+template <class T>
+inline std::int64_t pieces_join_up(T *array, const thread_slot *slots, int team) {
+  std::int64_t end = slots[0].position + slots[0].count;
+  for (int u = 1; u < team; ++u) {
+    if (slots[u].count > 0 && slots[u].position != end)
+      std::memmove(array + end, array + slots[u].position, slots[u].count * sizeof(T));
+    end += slots[u].count;
+  }
+  return end - slots[0].position;
+}
+
+// Gather, then move, downwards (collection): thread u left slots[u].count
+// entries ending at slots[u].position (exclusive). From the last thread to the
+// first, each list is moved up so that it ends just below the list placed
+// after it; the last list stays. Returns where the joined list starts.
+template <class T>
+inline std::int64_t pieces_join_down(T *array, const thread_slot *slots, int team) {
+  std::int64_t start = slots[team - 1].position - slots[team - 1].count;
+  for (int u = team - 2; u >= 0; --u) {
+    const std::int64_t count = slots[u].count;
+    start -= count;
+    const std::int64_t from = slots[u].position - count;
+    if (count > 0 && from != start)
+      std::memmove(array + start, array + from, count * sizeof(T));
+  }
+  return start;
 }
 
 }  // namespace suffix_sort

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frame.h"
 #include "naive.h"
 #include "tvo.h"
 
@@ -182,6 +183,40 @@ TEST(FrameCompress, CapacityBelowBlockBufferSizeIsRefusedUntouched) {
     EXPECT_EQ(refused.code, TVO_ERR_TOO_MUCH_DATA);
     EXPECT_EQ(refused.size, 0u);
     EXPECT_EQ(refused.data, bytes(capacity, unwritten));
+  }
+}
+
+// The block size a frame is coded with, for requests and input sizes
+// around the bounds (the largest inputs are not coded here: only the rule).
+TEST(FrameCompress, BlockSizeRule) {
+  struct rule {
+    std::uint32_t requested;
+    std::uint64_t input_size;
+    std::uint64_t block_size;
+  };
+  const std::uint64_t largest_input_buffer = 525315985;  // its buffer size is the largest block
+  ASSERT_EQ(tvo_block_buffer_size(largest_input_buffer), largest_block);
+  const std::vector<rule> rules = {
+      {0, 0, smallest_block},
+      {0, 1u << 30, smallest_block},
+      {smallest_block, 0, smallest_block},
+      {smallest_block - 1, 1u << 20, smallest_block},
+      {1u << 20, 1000, smallest_block},
+      {1u << 20, 100000, 102032},
+      {1u << 20, 1u << 20, 1u << 20},
+      {1u << 20, 5u << 20, 1u << 20},
+      {largest_block, largest_input_buffer, largest_block},
+      {largest_block, largest_input_buffer + 1, largest_block},  // its buffer size passes the largest
+      {largest_block, largest_block - 1, largest_block},
+      {UINT32_MAX, largest_block, largest_block},
+      {UINT32_MAX, largest_block + 1, tvo_block_buffer_size(largest_block + 1)},
+      {UINT32_MAX, 1000, smallest_block},
+      {UINT32_MAX, std::uint64_t{1} << 40, UINT32_MAX},
+      {largest_block + 1, largest_block + 1, largest_block + 1},
+  };
+  for (const rule &r : rules) {
+    SCOPED_TRACE(std::to_string(r.requested) + " " + std::to_string(r.input_size));
+    EXPECT_EQ(codec::frame_block_size(r.requested, r.input_size), r.block_size);
   }
 }
 

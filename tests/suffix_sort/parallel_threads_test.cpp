@@ -150,3 +150,32 @@ TEST(Regions, PlannedRegionFallsBackWhenTheTeamDiffers) {
   planned_region(1, [&](int, int) { ADD_FAILURE(); }, [&] { ++single_runs; });
   EXPECT_EQ(single_runs, 1);
 }
+
+TEST(Merges, PiecesJoinInThreadOrder) {
+  // Each thread of a team of four gathers the multiples of 3 of its share.
+  const std::int64_t length = 1000;
+  for (int team : {1, 2, 4}) {
+    std::vector<std::int32_t> up(length), down(length);
+    std::vector<thread_slot> slots(team);
+    std::vector<std::int32_t> expected;
+    for (std::int32_t v = 0; v < length; ++v)
+      if (v % 3 == 0) expected.push_back(v);
+    for (int t = 0; t < team; ++t) {
+      const share_range r = range_share(0, length, t, team);
+      std::int64_t w = r.begin, top = r.end;
+      std::vector<std::int32_t> mine;
+      for (std::int64_t v = r.begin; v < r.end; ++v)
+        if (v % 3 == 0) mine.push_back(static_cast<std::int32_t>(v));
+      for (std::int32_t v : mine) up[w++] = v;
+      for (std::size_t i = 0; i < mine.size(); ++i) down[top - mine.size() + i] = mine[i];
+      slots[t].count = static_cast<std::int64_t>(mine.size());
+      slots[t].position = r.begin;
+    }
+    ASSERT_EQ(pieces_join_up(up.data(), slots.data(), team), std::int64_t(expected.size()));
+    EXPECT_EQ(std::vector<std::int32_t>(up.begin(), up.begin() + expected.size()), expected);
+    for (int t = 0; t < team; ++t) slots[t].position = range_share(0, length, t, team).end;
+    const std::int64_t start = pieces_join_down(down.data(), slots.data(), team);
+    ASSERT_EQ(start, length - std::int64_t(expected.size()));
+    EXPECT_EQ(std::vector<std::int32_t>(down.begin() + start, down.end()), expected);
+  }
+}

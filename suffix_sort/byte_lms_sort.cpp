@@ -1,0 +1,291 @@
+// Byte alphabet: collection of the LMS positions, their radix sort, the two
+// partial induction scans that sort them by LMS substring and leave group
+// markers, and the second gathering after the reduced problem.
+#include <algorithm>
+
+#include "byte_phases.h"
+
+namespace suffix_sort {
+
+namespace {
+
+inline std::int32_t marker_if(bool condition) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(condition) << 31);
+}
+
+// Types [start, start + size) from the right and writes each position at the
+// write index w, which starts at `top` and moves down past every LMS
+// position, so that the range's LMS positions end at `top` in increasing
+// order. With Count, each position is also counted per byte and class.
+// Returns the number of LMS positions.
+//
+// `history` keeps the types of the last positions typed: bit 0 the one just
+// typed, bit 1 its right neighbour, so its low two bits are the class of the
+// right neighbour. A position i is L-type when T[i] > T[i + 1] - type(i + 1).
+template <bool Count>
+std::int64_t lms_collect_range(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
+                               std::int32_t *counters, std::int64_t top, std::int64_t start,
+                               std::int64_t size) {
+  if (size < 1) return 0;
+  const std::int64_t end = start + size;
+
+  // The last position of the range takes its type from the first byte after
+  // the run of equal bytes that follows it; a run reaching the end of the
+  // text is L-type, as is the text's last position.
+  const std::int32_t last = text[end - 1];
+  std::int32_t following = -1;
+  if (end < n) {
+    std::int64_t j = end;
+    while (j < n && text[j] == last) ++j;
+    following = j < n ? text[j] : last;
+  }
+  std::uint32_t history = last >= following ? 1u : 0u;
+  std::int32_t right = last;  // T[i + 1]
+  std::int64_t w = top;
+
+  auto step = [&](std::int64_t i) {
+    const std::int32_t c = text[i];
+    history = (history << 1) | static_cast<std::uint32_t>(c > right - static_cast<std::int32_t>(history & 1));
+    const std::uint32_t cls = history & 3;
+    work_array[w] = static_cast<std::int32_t>(i + 1);
+    if constexpr (Count) ++counters[4 * right + cls];
+    w -= cls == class_lms;
+    right = c;
+  };
+
+  std::int64_t i = end - 2;
+  for (; i >= start + 3; i -= 4) {
+    prefetch_read(text, i - prefetch_text_bytes);
+    step(i);
+    step(i - 1);
+    step(i - 2);
+    step(i - 3);
+  }
+  for (; i >= start; --i) step(i);
+
+  // The range's first position; the missing left neighbour of position 0 is
+  // S-type.
+  const std::uint32_t left_type =
+      start > 0 ? static_cast<std::uint32_t>(text[start - 1] > right - static_cast<std::int32_t>(history & 1))
+                : 0u;
+  const std::uint32_t cls = ((history & 1) << 1) | left_type;
+  work_array[w] = static_cast<std::int32_t>(start);
+  if constexpr (Count) ++counters[4 * right + cls];
+  w -= cls == class_lms;
+  return top - w;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ collection
+
+std::int64_t lms_collect_bytes_worker(const std::uint8_t *text, std::int32_t *work_array,
+                                      std::int32_t n, std::int32_t *counters, std::int64_t start,
+                                      std::int64_t size) {
+  std::fill_n(counters, counters_per_thread, 0);
+  return lms_collect_range<true>(text, work_array, n, counters, start + size - 1, start, size);
+}
+
+std::int32_t lms_collect_bytes(const std::uint8_t *text, std::int32_t *work_array,
+                               std::int32_t n, std::int32_t *table, std::int32_t thread_count,
+                               thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  return static_cast<std::int32_t>(
+      lms_collect_bytes_worker(text, work_array, n, table + class_counts_offset, 0, n));
+}
+
+std::int64_t lms_gather_bytes_worker(const std::uint8_t *text, std::int32_t *work_array,
+                                     std::int32_t n, std::int64_t top, std::int64_t start,
+                                     std::int64_t size) {
+  return lms_collect_range<false>(text, work_array, n, nullptr, top, start, size);
+}
+
+void lms_gather_bytes(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
+                      std::int32_t thread_count, thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  lms_gather_bytes_worker(text, work_array, n, n - 1, 0, n);
+}
+
+// ------------------------------------------------------------ radix sort
+
+void lms_bucket_sort_bytes_worker(const std::uint8_t *text, std::int32_t *work_array,
+                                  std::int32_t *write_positions, std::int64_t start,
+                                  std::int64_t size) {
+  // The positions are read from the LMS list and written below it, into the
+  // left part, so the entries read ahead are never overwritten.
+  std::int64_t i = start + size - 1;
+  for (; i >= start + prefetch_entries + 3; i -= 4) {
+    prefetch_read(work_array, i - prefetch_entries);
+    prefetch_read(text, work_array[i - prefetch_text_entries]);
+    prefetch_read(text, work_array[i - prefetch_text_entries - 1]);
+    prefetch_read(text, work_array[i - prefetch_text_entries - 2]);
+    prefetch_read(text, work_array[i - prefetch_text_entries - 3]);
+    const std::int32_t p0 = work_array[i], p1 = work_array[i - 1];
+    const std::int32_t p2 = work_array[i - 2], p3 = work_array[i - 3];
+    work_array[--write_positions[2 * text[p0]]] = p0;
+    work_array[--write_positions[2 * text[p1]]] = p1;
+    work_array[--write_positions[2 * text[p2]]] = p2;
+    work_array[--write_positions[2 * text[p3]]] = p3;
+  }
+  for (; i >= start; --i) {
+    const std::int32_t p = work_array[i];
+    work_array[--write_positions[2 * text[p]]] = p;
+  }
+}
+
+void lms_bucket_sort_bytes(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
+                           std::int32_t m, std::int32_t *table, std::int32_t thread_count,
+                           thread_slot *thread_slots) {
+  (void)thread_count;
+  (void)thread_slots;
+  if (m > 1)
+    lms_bucket_sort_bytes_worker(text, work_array, table + left_bounds_offset, n - m + 1, m - 1);
+}
+
+// ---------------------------------------------------------------- markers
+
+void suffix_markers_flip_worker(std::int32_t *work_array, std::int64_t start, std::int64_t size) {
+  for (std::int64_t i = start; i < start + size; ++i) work_array[i] ^= suffix_marker;
+}
+
+void suffix_markers_flip(std::int32_t *work_array, std::int64_t count, std::int32_t thread_count) {
+  range_region(0, count, team_requested(thread_count, count), [&](std::int64_t lo, std::int64_t hi) {
+    suffix_markers_flip_worker(work_array, lo, hi - lo);
+  });
+}
+
+void partial_markers_shift_worker(std::int32_t *work_array, const std::int32_t *table,
+                                  std::int32_t first_byte, std::int32_t stride) {
+  const std::int32_t *right_starts = table + left_bounds_offset;
+  for (std::int32_t c = first_byte; c >= 1; c -= stride) {
+    // Entries from the last L-type suffix placed in c's right region down to
+    // the region's start (the end of c - 1's region): each takes the carry
+    // as its marker and hands its own on, so every marker moves one entry
+    // down and the top entry opens a group.
+    std::int32_t carry = suffix_marker;
+    const std::int64_t low = table[2 * c - 2];
+    for (std::int64_t i = std::int64_t{right_starts[2 * c]} - 1; i >= low; --i) {
+      const std::int32_t s = work_array[i];
+      work_array[i] = (s & position_mask) | carry;
+      carry = s & suffix_marker;
+    }
+  }
+}
+
+void partial_markers_shift(std::int32_t *work_array, const std::int32_t *table, std::int32_t n,
+                           std::int32_t thread_count) {
+  const std::int32_t team = team_requested(thread_count, n);
+#ifndef TRELVO_BASELINE
+  if (team > 1) {
+#pragma omp parallel num_threads(team)
+    partial_markers_shift_worker(work_array, table, 255 - omp_get_thread_num(),
+                                 omp_get_num_threads());
+    return;
+  }
+#else
+  (void)team;
+#endif
+  partial_markers_shift_worker(work_array, table, 255, 1);
+}
+
+// ----------------------------------------------------------- partial scans
+//
+// An entry e of the scanned range holds a suffix position (bits 0 .. 30),
+// with a marker when a new group of suffixes whose substrings read equal so
+// far starts there. The scan counts the markers in d and induces the suffix
+// before e through index v = 2c + bit (c its byte); that suffix is marked when
+// v's tracker, the d of the last suffix placed through v, differs from d.
+
+std::int32_t partial_scan_left_to_right_bytes(const std::uint8_t *text, std::int32_t *work_array,
+                                              std::int32_t *table, std::int32_t d,
+                                              std::int64_t start, std::int64_t size) {
+  std::int32_t *induction = table + left_bounds_offset;
+  std::int32_t *trackers = table + name_trackers_offset;
+  const std::int64_t end = start + size;
+
+  // An entry induced here may be the next one read, so each step reads its
+  // entry only after the previous step wrote.
+  auto step = [&](std::int64_t i) {
+    const std::int32_t e = work_array[i];
+    d += e < 0;
+    const std::int32_t p = (e & position_mask) - 1;
+    const std::int32_t c = text[p];
+    const std::int32_t v = 2 * c + (text[p - 1] >= c);
+    const std::int32_t j = induction[v]++;
+    work_array[j] = p | marker_if(trackers[v] != d);
+    trackers[v] = d;
+  };
+
+  std::int64_t i = start;
+  for (; i < end - (prefetch_text_entries + 1); i += 2) {
+    prefetch_read(work_array, i + prefetch_entries);
+    const std::int32_t a = work_array[i + prefetch_text_entries] & position_mask;
+    const std::int32_t b = work_array[i + prefetch_text_entries + 1] & position_mask;
+    prefetch_read(text, std::int64_t{a} - 1);
+    prefetch_read(text, std::int64_t{a} - 2);
+    prefetch_read(text, std::int64_t{b} - 1);
+    prefetch_read(text, std::int64_t{b} - 2);
+    step(i);
+    step(i + 1);
+  }
+  for (; i < end; ++i) step(i);
+  return d;
+}
+
+namespace {
+
+// The right-to-left partial scan; the multistring form never moves an LMS
+// position of a zero byte (index 1) but still counts its marker.
+template <bool Multistring>
+std::int32_t partial_scan_right_to_left(const std::uint8_t *text, std::int32_t *work_array,
+                                        std::int32_t *table, std::int32_t d, std::int64_t start,
+                                        std::int64_t size) {
+  std::int32_t *induction = table;
+  std::int32_t *trackers = table + name_trackers_offset;
+
+  auto step = [&](std::int64_t i) {
+    const std::int32_t e = work_array[i];
+    d += e < 0;
+    const std::int32_t p = (e & position_mask) - 1;
+    const std::int32_t c = text[p];
+    const std::int32_t v = 2 * c + (text[p - 1] > c);
+    if (Multistring && v == 1) return;
+    const std::int32_t j = --induction[v];
+    work_array[j] = p | marker_if(trackers[v] != d);
+    trackers[v] = d;
+  };
+
+  std::int64_t i = start + size - 1;
+  for (; i > start + prefetch_text_entries; i -= 2) {
+    prefetch_read(work_array, i - prefetch_entries);
+    const std::int32_t a = work_array[i - prefetch_text_entries] & position_mask;
+    const std::int32_t b = work_array[i - prefetch_text_entries - 1] & position_mask;
+    prefetch_read(text, std::int64_t{a} - 1);
+    prefetch_read(text, std::int64_t{a} - 2);
+    prefetch_read(text, std::int64_t{b} - 1);
+    prefetch_read(text, std::int64_t{b} - 2);
+    step(i);
+    step(i - 1);
+  }
+  for (; i >= start; --i) step(i);
+  return d;
+}
+
+}  // namespace
+
+std::int32_t partial_scan_right_to_left_bytes(const std::uint8_t *text, std::int32_t *work_array,
+                                              std::int32_t *table, std::int32_t d,
+                                              std::int64_t start, std::int64_t size) {
+  return partial_scan_right_to_left<false>(text, work_array, table, d, start, size);
+}
+
+std::int32_t partial_scan_right_to_left_multistring(const std::uint8_t *text,
+                                                    std::int32_t *work_array, std::int32_t *table,
+                                                    std::int32_t d, std::int64_t start,
+                                                    std::int64_t size) {
+  return partial_scan_right_to_left<true>(text, work_array, table, d, start, size);
+}
+
+}  // namespace suffix_sort

@@ -1,0 +1,88 @@
+// The whole-buffer functions when memory runs out: this program supplies its
+// own pair of codec allocation functions, which fail the request chosen by
+// the test, so that every allocation of a call is seen failing once.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "memory.h"
+#include "tvo.h"
+
+namespace {
+
+int requests = 0;     // made since the counter was last reset
+int fail_at = -1;     // the request that fails, counted from 0; -1 none
+int outstanding = 0;  // blocks handed out and not yet released
+
+}  // namespace
+
+namespace codec {
+
+void *state_alloc(std::size_t size, bool zeroed) {
+  if (requests++ == fail_at) return nullptr;
+  void *block = zeroed ? std::calloc(size, 1) : std::malloc(size);
+  if (block != nullptr) ++outstanding;
+  return block;
+}
+
+void state_free(void *block) {
+  if (block == nullptr) return;
+  --outstanding;
+  std::free(block);
+}
+
+}  // namespace codec
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+// Runs call with each of its allocations failing in turn: every run gives
+// TVO_ERR_SETUP, keeps the output size and leaves nothing allocated; the run
+// in which none fails succeeds.
+template <class Call>
+void expect_each_failure_is_setup(Call call) {
+  fail_at = -1;
+  requests = 0;
+  std::uint64_t size = 1000;
+  ASSERT_EQ(call(&size), TVO_NO_ERROR);
+  const int total = requests;
+  ASSERT_GE(total, 2);  // at least the state and the work buffer
+  ASSERT_EQ(outstanding, 0);
+  for (int k = 0; k < total; ++k) {
+    SCOPED_TRACE(k);
+    fail_at = k;
+    requests = 0;
+    std::uint64_t kept = 1000;
+    EXPECT_EQ(call(&kept), TVO_ERR_SETUP);
+    EXPECT_EQ(kept, 1000u);
+    EXPECT_EQ(outstanding, 0);
+  }
+  fail_at = -1;
+}
+
+TEST(FrameAllocation, CompressReleasesWhatItMadeOnEveryFailure) {
+  const bytes input = {'f', 'r', 'a', 'm', 'e'};
+  bytes output(1000);
+  expect_each_failure_is_setup([&](std::uint64_t *size) {
+    return tvo_compress_buffer(1u << 20, input.data(), output.data(), input.size(), size);
+  });
+}
+
+TEST(FrameAllocation, DecompressReleasesWhatItMadeOnEveryFailure) {
+  bytes frame(1000);
+  std::uint64_t frame_size = frame.size();
+  const bytes input = {'f', 'r', 'a', 'm', 'e'};
+  ASSERT_EQ(tvo_compress_buffer(1u << 20, input.data(), frame.data(), input.size(), &frame_size),
+            TVO_NO_ERROR);
+  frame.resize(frame_size);
+  bytes output(1000);
+  expect_each_failure_is_setup([&](std::uint64_t *size) {
+    return tvo_decompress_buffer(frame.data(), output.data(), frame.size(), size);
+  });
+}
+
+}  // namespace
