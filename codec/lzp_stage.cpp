@@ -106,6 +106,7 @@ std::int64_t lzp_stage_decode(const std::uint8_t *input, std::int64_t m, std::ui
   if (m < 4) return -1;
   std::fill(table, table + lzp_table_size, 0);
   const std::int64_t head = std::clamp<std::int64_t>(limit, 0, 4);
+  if (head == 0) return 0;
   std::memcpy(output, input, static_cast<std::size_t>(head));
   std::int64_t o = head;
   if (m == 4 || o >= limit) return o;

@@ -1,0 +1,374 @@
+// Stream processing: the container header, the record reader, and the block
+// loops for one worker and, in the build with the workers feature, for 2 to
+// 64 workers that code a batch of blocks at once.
+#include "stream.h"
+
+#include "files.h"
+#include "tvo.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct stream_statistics {
+    uint64_t uncompressed = 0;
+    uint64_t compressed = 0;
+};
+
+void put_le32(unsigned char* p, uint32_t value) {
+    p[0] = static_cast<unsigned char>(value);
+    p[1] = static_cast<unsigned char>(value >> 8);
+    p[2] = static_cast<unsigned char>(value >> 16);
+    p[3] = static_cast<unsigned char>(value >> 24);
+}
+
+uint32_t get_le32(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void write_bytes(FILE* output, const void* data, size_t count) {
+    if (count != 0 && std::fwrite(data, 1, count, output) != count) {
+        write_failure();
+    }
+}
+
+void write_record(FILE* output, const unsigned char* block, int32_t encoded_size,
+                  int32_t original_size) {
+    unsigned char header[block_record_header_size];
+    put_le32(header, static_cast<uint32_t>(encoded_size));
+    put_le32(header + 4, static_cast<uint32_t>(original_size));
+    write_bytes(output, header, sizeof header);
+    write_bytes(output, block, static_cast<size_t>(encoded_size));
+}
+
+// Reads up to count bytes; a read error ends the process.
+size_t read_bytes(FILE* input, void* data, size_t count) {
+    const size_t got = std::fread(data, 1, count, input);
+    if (got < count && std::ferror(input)) {
+        read_failure();
+    }
+    return got;
+}
+
+// Reads a 4-byte field. Returns false when the input ended before its first
+// byte and may_be_absent is set; a field cut short ends the process.
+bool read_field(FILE* input, uint32_t& value, bool may_be_absent) {
+    unsigned char bytes[4];
+    const size_t got = read_bytes(input, bytes, sizeof bytes);
+    if (got == 0 && may_be_absent) {
+        return false;
+    }
+    if (got < sizeof bytes) {
+        corrupt_input();
+    }
+    value = get_le32(bytes);
+    return true;
+}
+
+enum class record_status { read, absent, inconsistent };
+
+// Reads one record into buffer. absent: the input ended where a record would
+// begin. inconsistent: a size is negative or larger than the buffer. A record
+// cut short, or one with an empty encoded block, ends the process.
+record_status read_record(FILE* input, unsigned char* buffer, uint64_t buffer_size,
+                          int32_t& encoded_size, int32_t& original_size,
+                          stream_statistics& statistics) {
+    uint32_t encoded_field;
+    uint32_t original_field;
+    if (!read_field(input, encoded_field, true)) {
+        return record_status::absent;
+    }
+    read_field(input, original_field, false);
+    encoded_size = static_cast<int32_t>(encoded_field);
+    original_size = static_cast<int32_t>(original_field);
+    if (encoded_size < 0 || original_size < 0 || static_cast<uint64_t>(encoded_size) > buffer_size ||
+        static_cast<uint64_t>(original_size) > buffer_size) {
+        return record_status::inconsistent;
+    }
+    const size_t count = static_cast<size_t>(encoded_size);
+    if (read_bytes(input, buffer, count) != count || count == 0) {
+        corrupt_input();
+    }
+    statistics.compressed += count + block_record_header_size;
+    statistics.uncompressed += static_cast<uint64_t>(original_size);
+    return record_status::read;
+}
+
+void print_statistics(stream_mode mode, const stream_statistics& s, const char* name) {
+    if (name != nullptr) {
+        std::fprintf(stderr, " %s:", name);
+    }
+    // An empty stream has no ratio; it is shown as 0.
+    const double uncompressed = static_cast<double>(s.uncompressed);
+    const double compressed = static_cast<double>(s.compressed);
+    const double percent = s.uncompressed != 0 ? compressed * 100.0 / uncompressed : 0.0;
+    const double bits_per_byte = s.uncompressed != 0 ? compressed * 8.0 / uncompressed : 0.0;
+    const auto u = static_cast<unsigned long long>(s.uncompressed);
+    const auto c = static_cast<unsigned long long>(s.compressed);
+    if (mode == MODE_ENCODE) {
+        std::fprintf(stderr, "\t%llu -> %llu bytes, %.2f%%, %.2f bpb\n", u, c, percent, bits_per_byte);
+    } else if (mode == MODE_DECODE) {
+        std::fprintf(stderr, "\t%llu -> %llu bytes, %.2f%%, %.2f bpb\n", c, u, percent, bits_per_byte);
+    } else {
+        std::fprintf(stderr, "\tOK, %llu -> %llu bytes, %.2f%%, %.2f bpb\n", c, u, percent,
+                     bits_per_byte);
+    }
+}
+
+// The states and block buffers of one stream, one pair per worker. Buffers
+// are zeroed, so that whatever recover mode writes out of a bad block was
+// written by someone.
+struct stream_workspace {
+    int32_t count = 0;
+    uint64_t buffer_size = 0;
+    tvo_state* states[stream_max_workers] = {};
+    unsigned char* buffers[stream_max_workers] = {};
+
+    ~stream_workspace() {
+        for (int32_t i = 0; i < count; ++i) {
+            if (states[i] != nullptr) {
+                tvo_state_destroy(states[i]);
+            }
+            std::free(buffers[i]);
+        }
+    }
+
+    // State, then buffer, of worker 0, then of worker 1, and so on.
+    bool allocate(int32_t workers, uint32_t block_size) {
+        buffer_size = tvo_block_buffer_size(block_size);
+        for (int32_t i = 0; i < workers; ++i) {
+            count = i + 1;
+            states[i] = tvo_state_create(static_cast<int32_t>(block_size));
+            if (states[i] == nullptr) {
+                std::fputs("Failed to create a block encoder state.\n", stderr);
+                return false;
+            }
+            buffers[i] = static_cast<unsigned char*>(std::calloc(buffer_size, 1));
+            if (buffers[i] == nullptr) {
+                std::fputs("Failed to allocate memory.\n", stderr);
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+// One block at a time. Returns 0 or 1.
+int run_one_worker(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
+                   stream_workspace& w, stream_statistics& statistics) {
+    tvo_state* state = w.states[0];
+    unsigned char* buffer = w.buffers[0];
+    if (mode == MODE_ENCODE) {
+        while (!std::feof(input)) {
+            const size_t got = read_bytes(input, buffer, block_size);
+            statistics.uncompressed += got;
+            if (got == 0) {
+                break;
+            }
+            const int32_t encoded = tvo_encode_block(state, buffer, static_cast<int32_t>(got));
+            if (encoded < 0) {
+                std::fprintf(stderr, "Failed to encode a block: %s\n", tvo_error_text(state));
+                return 1;
+            }
+            write_record(output, buffer, encoded, static_cast<int32_t>(got));
+            statistics.compressed += static_cast<uint64_t>(encoded) + block_record_header_size;
+        }
+        std::fflush(output);
+        return 0;
+    }
+
+    while (!std::feof(input)) {
+        int32_t encoded_size;
+        int32_t original_size;
+        const record_status status =
+            read_record(input, buffer, w.buffer_size, encoded_size, original_size, statistics);
+        if (status == record_status::absent) {
+            continue;
+        }
+        if (status == record_status::inconsistent) {
+            std::fputs("Failed to decode a block: Inconsistent headers.\n", stderr);
+            return 1;
+        }
+        const int32_t decoded = tvo_decode_block(state, buffer, w.buffer_size, encoded_size, original_size);
+        if (decoded < 0) {
+            if (mode != MODE_RECOVER) {
+                std::fprintf(stderr, "Failed to decode a block: %s\n", tvo_error_text(state));
+                return 1;
+            }
+            std::fprintf(stderr, "Writing invalid block: %s\n", tvo_error_text(state));
+            write_bytes(output, buffer, static_cast<size_t>(original_size));
+        } else if (mode != MODE_TEST) {
+            // The codec has checked the decoded length against the original
+            // size; what it reports is what stands in the buffer.
+            write_bytes(output, buffer, static_cast<size_t>(decoded));
+        }
+    }
+    if (mode != MODE_TEST) {
+        std::fflush(output);
+    }
+    return 0;
+}
+
+#if TRELVO_WORKERS
+// Batches of up to w.count blocks coded at once. Returns 0 or 1.
+int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
+                stream_workspace& w, stream_statistics& statistics) {
+    int32_t encoded_sizes[stream_max_workers];
+    int32_t original_sizes[stream_max_workers];
+    uint64_t buffer_sizes[stream_max_workers];
+    for (int32_t i = 0; i < w.count; ++i) {
+        buffer_sizes[i] = w.buffer_size;
+    }
+
+    if (mode == MODE_ENCODE) {
+        while (!std::feof(input)) {
+            // A batch ends with a short read, so an input that is a whole
+            // multiple of the block size ends with an empty block.
+            int32_t n = 0;
+            while (n < w.count) {
+                const size_t got = read_bytes(input, w.buffers[n], block_size);
+                statistics.uncompressed += got;
+                encoded_sizes[n] = static_cast<int32_t>(got);
+                original_sizes[n] = static_cast<int32_t>(got);
+                ++n;
+                if (got < block_size) {
+                    break;
+                }
+            }
+            tvo_encode_parallel(w.states, w.buffers, encoded_sizes, n);
+            for (int32_t i = 0; i < n; ++i) {
+                if (tvo_error_code(w.states[i]) != TVO_NO_ERROR || encoded_sizes[i] < 0) {
+                    std::fprintf(stderr, "Failed to encode data: %s\n", tvo_error_text(w.states[i]));
+                    return 1;
+                }
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                write_record(output, w.buffers[i], encoded_sizes[i], original_sizes[i]);
+                statistics.compressed +=
+                    static_cast<uint64_t>(encoded_sizes[i]) + block_record_header_size;
+            }
+        }
+        std::fflush(output);
+        return 0;
+    }
+
+    while (!std::feof(input)) {
+        int32_t n = 0;
+        while (n < w.count) {
+            const record_status status = read_record(input, w.buffers[n], w.buffer_size,
+                                                     encoded_sizes[n], original_sizes[n], statistics);
+            if (status == record_status::absent) {
+                break;
+            }
+            if (status == record_status::inconsistent) {
+                std::fputs("Failed to decode a block: Inconsistent headers.\n", stderr);
+                return 1;
+            }
+            ++n;
+        }
+        if (n == 0) {
+            continue;
+        }
+        tvo_decode_parallel(w.states, w.buffers, buffer_sizes, encoded_sizes, original_sizes, n);
+        for (int32_t i = 0; i < n; ++i) {
+            if (tvo_error_code(w.states[i]) == TVO_NO_ERROR) {
+                continue;
+            }
+            if (mode != MODE_RECOVER) {
+                std::fprintf(stderr, "Failed to decode data: %s\n", tvo_error_text(w.states[i]));
+                return 1;
+            }
+            std::fprintf(stderr, "Writing invalid block: %s\n", tvo_error_text(w.states[i]));
+        }
+        if (mode != MODE_TEST) {
+            // A block that decoded without error holds exactly its original
+            // size; a bad one in recover mode is written to that length too.
+            for (int32_t i = 0; i < n; ++i) {
+                write_bytes(output, w.buffers[i], static_cast<size_t>(original_sizes[i]));
+            }
+        }
+    }
+    if (mode != MODE_TEST) {
+        std::fflush(output);
+    }
+    return 0;
+}
+#endif
+
+// Writes or reads and checks the container header. Returns false when the
+// stream must end with status 1; block_size becomes the block size to use.
+bool start_stream(FILE* input, FILE* output, stream_mode mode, uint32_t& block_size) {
+    if (is_terminal(mode == MODE_ENCODE ? output : input)) {
+        std::fputs("Refusing to read/write binary data from/to the terminal.\n", stderr);
+        return false;
+    }
+    errno = 0;
+    if (mode == MODE_ENCODE) {
+        unsigned char header[tvo_file_header_size];
+        std::memcpy(header, tvo_file_magic, sizeof tvo_file_magic);
+        put_le32(header + sizeof tvo_file_magic, block_size);
+        write_bytes(output, header, sizeof header);
+        return true;
+    }
+    unsigned char magic[sizeof tvo_file_magic];
+    if (read_bytes(input, magic, sizeof magic) != sizeof magic ||
+        std::memcmp(magic, tvo_file_magic, sizeof magic) != 0) {
+        std::fputs("Invalid signature.\n", stderr);
+        return false;
+    }
+    read_field(input, block_size, false);
+    if (block_size < stream_min_block_size || block_size > stream_max_block_size) {
+        std::fputs("The input file is corrupted. Reason: Invalid block size in the header.\n", stderr);
+        if (mode != MODE_RECOVER) {
+            return false;
+        }
+        std::fputs("Recovery mode: Proceeding.\n", stderr);
+        block_size = stream_max_block_size;
+    }
+    return true;
+}
+
+int run_stream(FILE* input, FILE* output, stream_mode mode, uint32_t block_size, int32_t workers,
+               bool verbose, const char* name) {
+    if (!start_stream(input, output, mode, block_size)) {
+        return 1;
+    }
+    if (workers < 0 || workers > stream_max_workers) {
+        std::fputs("Number of workers must be between 0 and 64.\n", stderr);
+        return 1;
+    }
+    stream_statistics statistics;
+    statistics.compressed = tvo_file_header_size;
+    stream_workspace workspace;
+    if (!workspace.allocate(workers < 2 ? 1 : workers, block_size)) {
+        return 1;
+    }
+#if TRELVO_WORKERS
+    const int status = workspace.count > 1
+                           ? run_workers(input, output, mode, block_size, workspace, statistics)
+                           : run_one_worker(input, output, mode, block_size, workspace, statistics);
+#else
+    const int status = run_one_worker(input, output, mode, block_size, workspace, statistics);
+#endif
+    if (status == 0 && verbose) {
+        print_statistics(mode, statistics, name);
+    }
+    return status;
+}
+
+}  // namespace
+
+#if TRELVO_WORKERS
+int process_stream(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
+                   int32_t workers, bool verbose, const char* name) {
+    return run_stream(input, output, mode, block_size, workers, verbose, name);
+}
+#else
+int process_stream(FILE* input, FILE* output, stream_mode mode, uint32_t block_size, bool verbose,
+                   const char* name) {
+    return run_stream(input, output, mode, block_size, 1, verbose, name);
+}
+#endif

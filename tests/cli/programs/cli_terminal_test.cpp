@@ -1,0 +1,119 @@
+// Terminals, full devices and unreadable inputs: the refusals and the
+// read, write, flush and close failures of the built programs.
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace cli_test;
+
+namespace {
+
+const std::string refusal = "Refusing to read/write binary data from/to the terminal.\n";
+
+TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
+    SKIP_WITHOUT_FORWARD_TRANSFORM();
+    for (const program& p : all_builds) {
+        SCOPED_TRACE(p.name);
+        scratch_dir dir;
+        // No line ends: a terminal would turn them into two bytes.
+        const std::string data(5000, 'q');
+        write_file(dir / "a", data);
+        ASSERT_EQ(run(p, {"a"}, in(dir.path())).status, 0);
+
+        // Encoding to a terminal, by -c or with no operand at all.
+        run_result r = run(p, {"-c", "a"}, in(dir.path()).with_terminal_stdout());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, refusal);
+        EXPECT_EQ(r.out, "");
+        r = run(p, {}, in(dir.path()).with_stdin(dir / "a").with_terminal_stdout());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, refusal);
+        EXPECT_EQ(r.out, "");
+
+        // Decoding, testing or recovering from a terminal.
+        for (const char* mode : {"-d", "-t", "-r"}) {
+            SCOPED_TRACE(mode);
+            r = run(p, {mode}, in(dir.path()).with_terminal_stdin());
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, refusal);
+        }
+        // Without an operand even a batch reads standard input.
+        r = run(p, {"-B", "-t"}, in(dir.path()).with_terminal_stdin());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, refusal);
+
+        // Decoding to a terminal is allowed.
+        r = run(p, {"-dc", "a.tvo"}, in(dir.path()).with_terminal_stdout());
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, data);
+    }
+}
+
+TEST(CliTerminal, WriteFailuresEndTheRunAndKeepTheInput) {
+    SKIP_WITHOUT_FORWARD_TRANSFORM();
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full";
+    }
+    for (const program& p : all_builds) {
+        SCOPED_TRACE(p.name);
+        scratch_dir dir;
+        write_file(dir / "small", std::string(100, 'x'));
+        write_file(dir / "large", noise_data(300000));
+        ASSERT_EQ(run(p, {"-B", "small", "large"}, in(dir.path())).status, 0);
+
+        // What fits in the stream's buffer fails at the flush; a large
+        // record fails at its write.
+        run_result r = run(p, {"-c", "small.tvo"}, in(dir.path()).with_stdout("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: Failed on fflush: No space left on device\n");
+        r = run(p, {"-c", "large"}, in(dir.path()).with_stdout("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Write error: No space left on device\n");
+
+        // Named outputs, with removal asked: the input stays.
+        for (const char* input : {"large", "small.tvo"}) {
+            SCOPED_TRACE(input);
+            r = run(p, {"--rm", "-f", input, "/dev/full"}, in(dir.path()));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_TRUE(fs::exists(dir / input));
+        }
+        r = run(p, {"--rm", "-d", "-f", "large.tvo", "/dev/full"}, in(dir.path()));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Write error: No space left on device\n");
+        EXPECT_TRUE(fs::exists(dir / "large.tvo"));
+        r = run(p, {"-B", "--rm", "-d", "-c", "large.tvo"}, in(dir.path()).with_stdout("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(fs::exists(dir / "large.tvo"));
+
+        // The usage and version texts are not reported as written when
+        // they could not be.
+        r = run(p, {"-h"}, in(dir.path()).with_stdout("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: Failed on fclose(stdout): No space left on device\n");
+        r = run(p, {"-V"}, in(dir.path()).with_stdout("/dev/full"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: Failed on fclose(stdout): No space left on device\n");
+    }
+}
+
+TEST(CliTerminal, ReadFailures) {
+    for (const program& p : all_builds) {
+        SCOPED_TRACE(p.name);
+        scratch_dir dir;
+        fs::create_directory(dir / "d");
+        // A directory as standard input opens but cannot be read.
+        for (const char* mode : {"-c", "-d", "-t"}) {
+            SCOPED_TRACE(mode);
+            const run_result r = run(p, {mode}, in(dir.path()).with_stdin(dir / "d"));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Read error: Is a directory\n");
+        }
+    }
+}
+
+}  // namespace

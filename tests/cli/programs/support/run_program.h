@@ -1,0 +1,99 @@
+// Runs the built trelvo programs for the tests: in a scratch folder, with
+// standard input from a file, text or a pseudo-terminal, and with standard
+// output and standard error captured.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli_test {
+
+// The three builds, by the name the tests print.
+struct program {
+    const char* name;
+    const char* path;
+    bool workers;  // the build with the workers feature
+};
+extern const program full_build;
+extern const program noworkers_build;
+extern const program baseline_build;
+extern const program all_builds[3];
+
+struct run_result {
+    int status = -1;  // exit status, or 128 + signal number
+    std::string out;
+    std::string err;
+};
+
+// Where standard input and output go. An empty stdin_path and stdin_text
+// give an empty standard input; an empty stdout_path captures the output.
+// A terminal end is a pseudo-terminal: what is written to it is captured in
+// out, and reading from it sees no data until the program ends.
+struct run_options {
+    std::filesystem::path cwd;
+    std::filesystem::path stdin_path;
+    std::string stdin_text;
+    std::filesystem::path stdout_path;
+    bool stdin_terminal = false;
+    bool stdout_terminal = false;
+
+    run_options& with_stdin(const std::filesystem::path& p) { stdin_path = p; return *this; }
+    run_options& with_stdin_text(const std::string& t) { stdin_text = t; return *this; }
+    run_options& with_stdout(const std::filesystem::path& p) { stdout_path = p; return *this; }
+    run_options& with_terminal_stdin() { stdin_terminal = true; return *this; }
+    run_options& with_terminal_stdout() { stdout_terminal = true; return *this; }
+};
+
+// Options that run a program in the given folder.
+inline run_options in(const std::filesystem::path& cwd) {
+    run_options options;
+    options.cwd = cwd;
+    return options;
+}
+
+// Runs the program with the arguments (the program name is added in front).
+run_result run(const program& p, const std::vector<std::string>& args, const run_options& options);
+
+// A fresh scratch folder, removed when the object goes.
+class scratch_dir {
+public:
+    scratch_dir();
+    ~scratch_dir();
+    scratch_dir(const scratch_dir&) = delete;
+    scratch_dir& operator=(const scratch_dir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path);
+void write_file(const std::filesystem::path& path, const std::string& data);
+
+// Deterministic test data: text-like bytes with repeats (compressible) or
+// noise, of the given length.
+std::string text_data(size_t length, uint32_t seed = 1);
+std::string noise_data(size_t length, uint32_t seed = 1);
+
+// False while the sorter in the tree cannot yet make the forward transform,
+// which every block of 64 bytes or more needs: the command then reports
+// exactly that transform failure. Any other outcome counts as available, so
+// that the tests themselves see every other fault.
+bool forward_transform_available();
+
+// Skips the calling test while the forward transform is not there.
+#define SKIP_WITHOUT_FORWARD_TRANSFORM()                                   \
+    do {                                                                   \
+        if (!::cli_test::forward_transform_available()) {                  \
+            GTEST_SKIP() << "the forward transform is not in the tree yet"; \
+        }                                                                  \
+    } while (0)
+
+// Little-endian 32-bit field helpers for building and inspecting containers.
+std::string le32(uint32_t value);
+uint32_t get_le32(const std::string& data, size_t offset);
+
+}  // namespace cli_test
