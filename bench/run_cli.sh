@@ -16,9 +16,9 @@
 #     -s            one worker only: leave out the parallel runs and the
 #                   -b 4 comparison
 #     -o DIR        scratch folder for the outputs (default build/bench-out)
-#     -c            reuse the peers' rows of an earlier run (kept in the
-#                   scratch folder, per data file, program and core count);
-#                   trelvo's rows are always measured afresh
+#     -c "PROGS"    reuse these peers' rows of an earlier run (kept in the
+#                   scratch folder, per data file, program and command), e.g.
+#                   -c "xz zstd" for the slow ones; trelvo is always measured
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -29,10 +29,10 @@ cores="$(nproc)"
 kinds="source.tar text.txt binary.tar"
 programs="trelvo bzip2 lbzip2 xz zstd"
 serial_only=0
-reuse=0
+reuse=""
 scratch="$root/build/bench-out"
 
-while getopts "d:t:j:k:p:so:ch" opt; do
+while getopts "d:t:j:k:p:so:c:h" opt; do
   case "$opt" in
     d) data="$OPTARG" ;;
     t) trelvo="$OPTARG" ;;
@@ -41,7 +41,7 @@ while getopts "d:t:j:k:p:so:ch" opt; do
     p) programs="$OPTARG" ;;
     s) serial_only=1 ;;
     o) scratch="$OPTARG" ;;
-    c) reuse=1 ;;
+    c) reuse="$OPTARG" ;;
     *) sed -n '2,22p' "$0"; exit 0 ;;
   esac
 done
@@ -96,7 +96,7 @@ measure() {
     *)
       key=$(printf '%s\n' "$kind" "$(stat -c '%s %Y' "$in")" "$label" "$ccmd" | md5sum | cut -c1-16)
       cache="$scratch/cache/$key"
-      if [ "$reuse" = 1 ] && [ -f "$cache.row" ] && [ -f "$cache.result" ]; then
+      if [[ " $reuse " == *" ${label%% *} "* ]] && [ -f "$cache.row" ] && [ -f "$cache.result" ]; then
         cat "$cache.row"
         cat "$cache.result" >> "$results"
         return
