@@ -15,7 +15,6 @@ namespace {
 const std::string refusal = "Refusing to read/write binary data from/to the terminal.\n";
 
 TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
@@ -55,7 +54,6 @@ TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
 }
 
 TEST(CliTerminal, WriteFailuresEndTheRunAndKeepTheInput) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }

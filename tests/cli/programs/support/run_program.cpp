@@ -237,14 +237,6 @@ std::string noise_data(size_t length, uint32_t seed) {
     return data;
 }
 
-bool forward_transform_available() {
-    static const bool available = [] {
-        const run_result r = run(full_build, {"-c"}, run_options().with_stdin_text(text_data(200)));
-        return r.err != "Failed to encode a block: Burrows-Wheeler transform failed\n";
-    }();
-    return available;
-}
-
 std::string le32(uint32_t value) {
     std::string s(4, '\0');
     for (int i = 0; i < 4; ++i) {

@@ -78,20 +78,6 @@ void write_file(const std::filesystem::path& path, const std::string& data);
 std::string text_data(size_t length, uint32_t seed = 1);
 std::string noise_data(size_t length, uint32_t seed = 1);
 
-// False while the sorter in the tree cannot yet make the forward transform,
-// which every block of 64 bytes or more needs: the command then reports
-// exactly that transform failure. Any other outcome counts as available, so
-// that the tests themselves see every other fault.
-bool forward_transform_available();
-
-// Skips the calling test while the forward transform is not there.
-#define SKIP_WITHOUT_FORWARD_TRANSFORM()                                   \
-    do {                                                                   \
-        if (!::cli_test::forward_transform_available()) {                  \
-            GTEST_SKIP() << "the forward transform is not in the tree yet"; \
-        }                                                                  \
-    } while (0)
-
 // Little-endian 32-bit field helpers for building and inspecting containers.
 std::string le32(uint32_t value);
 uint32_t get_le32(const std::string& data, size_t offset);

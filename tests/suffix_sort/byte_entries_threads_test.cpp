@@ -1,0 +1,219 @@
+// The byte forward entries in their plain, context and thread forms against
+// the reference order, and round trips through the inverse transform.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "byte_oracle.h"
+#include "suffix_sort.h"
+
+namespace {
+
+using namespace byte_oracle;
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::size_t large_text = 70000;
+#else
+constexpr std::size_t large_text = 300000;
+#endif
+
+struct named_text {
+  std::string name;
+  bytes text;
+};
+
+std::vector<named_text> byte_texts() {
+  bytes edges = naive::random_bytes(large_text, 256, 21);
+  for (auto &b : edges) b = b < 120 ? 0 : b < 240 ? 255 : b;
+  return {
+      {"banana", naive::bytes_of("banana")},
+      {"ab", naive::bytes_of("ab")},
+      {"ba", naive::bytes_of("ba")},
+      {"random 256", naive::random_bytes(large_text, 256, 1)},
+      {"random 4", naive::random_bytes(large_text + 3, 4, 2)},
+      {"binary", naive::random_bytes(65536, 2, 3)},
+      {"short random", naive::random_bytes(65535, 256, 4)},
+      {"fibonacci", naive::fibonacci_word(large_text)},
+      {"distinct words", distinct_words_text(large_text, 5)},
+      {"bytes 0 and 255", edges},
+      {"one byte", bytes(5000, 'x')},
+  };
+}
+
+// Thread counts of the _threads forms: the runtime's default, one, and
+// teams that do not divide the ranges evenly.
+constexpr std::int32_t thread_counts[] = {0, 1, 2, 3};
+
+TEST(ByteEntries, SuffixArrayInEveryForm) {
+  sort_context *context = sort_context_create();
+  sort_context *context3 = sort_context_create_threads(3);
+  ASSERT_NE(context, nullptr);
+  ASSERT_NE(context3, nullptr);
+  for (const named_text &nt : byte_texts()) {
+    const bytes &t = nt.text;
+    const std::int32_t n = static_cast<std::int32_t>(t.size());
+    const reference ref = reference_of(t, false);
+    std::vector<std::int32_t> hist(256);
+    std::vector<std::int32_t> expected_hist(256);
+    for (std::uint8_t b : t) ++expected_hist[b];
+    for (int form = 0; form < 3 + 4; ++form) {
+      std::vector<std::int32_t> sa(n + 5, -1);
+      sort_status status;
+      if (form == 0)
+        status = suffix_array_bytes(t.data(), sa.data(), n, 5, hist.data());
+      else if (form == 1)
+        status = suffix_array_bytes_ctx(context, t.data(), sa.data(), n, 5, hist.data());
+      else if (form == 2)
+        status = suffix_array_bytes_ctx(context3, t.data(), sa.data(), n, 5, hist.data());
+      else
+        status = suffix_array_bytes_threads(t.data(), sa.data(), n, 5, hist.data(),
+                                            thread_counts[form - 3]);
+      EXPECT_EQ(status, 0) << nt.name << " form " << form;
+      EXPECT_TRUE(std::equal(ref.sa.begin(), ref.sa.end(), sa.begin())) << nt.name << " form " << form;
+      EXPECT_EQ(hist, expected_hist) << nt.name << " form " << form;
+    }
+  }
+  sort_context_free(context3);
+  sort_context_free(context);
+}
+
+// Restores the text from a transform and its sampled indexes.
+bytes inverse_of(const std::vector<std::uint8_t> &bwt, std::int32_t interval,
+                 const std::vector<std::int32_t> &sampled) {
+  const std::int32_t n = static_cast<std::int32_t>(bwt.size());
+  std::vector<std::uint32_t> work(n + 1, 0);
+  bytes restored(n);
+  const sort_status status = bwt_inverse_sampled(bwt.data(), restored.data(), work.data(), n,
+                                                 nullptr, interval, sampled.data());
+  EXPECT_EQ(status, 0);
+  return restored;
+}
+
+TEST(ByteEntries, TransformInEveryFormAndBack) {
+  sort_context *context = sort_context_create();
+  sort_context *context2 = sort_context_create_threads(2);
+  ASSERT_NE(context, nullptr);
+  ASSERT_NE(context2, nullptr);
+  for (const named_text &nt : byte_texts()) {
+    const bytes &t = nt.text;
+    const std::int32_t n = static_cast<std::int32_t>(t.size());
+    const naive::transform &expected = reference_of(t, false).bwt;
+    for (int form = 0; form < 3 + 4; ++form) {
+      std::vector<std::int32_t> work(n);
+      std::vector<std::uint8_t> out(n, 0xEE);
+      sort_status index;
+      if (form == 0)
+        index = bwt_forward(t.data(), out.data(), work.data(), n, 0, nullptr);
+      else if (form == 1)
+        index = bwt_forward_ctx(context, t.data(), out.data(), work.data(), n, 0, nullptr);
+      else if (form == 2)
+        index = bwt_forward_ctx(context2, t.data(), out.data(), work.data(), n, 0, nullptr);
+      else
+        index = bwt_forward_threads(t.data(), out.data(), work.data(), n, 0, nullptr,
+                                    thread_counts[form - 3]);
+      EXPECT_EQ(index, expected.primary_index) << nt.name << " form " << form;
+      EXPECT_EQ(out, expected.bytes) << nt.name << " form " << form;
+      // As the codec decodes: the primary index as the one sampled index.
+      if (form == 0) {
+        EXPECT_EQ(inverse_of(out, n, {index}), t) << nt.name;
+      }
+    }
+    for (std::int32_t interval : {2, 4, 64}) {
+      const std::vector<std::int32_t> expected_samples = naive::sampled_indexes(expected, interval);
+      for (int form = 0; form < 3 + 4; ++form) {
+        std::vector<std::int32_t> work(n + 1);
+        std::vector<std::uint8_t> out(n, 0xEE);
+        std::vector<std::int32_t> samples((n - 1) / interval + 1, -1);
+        sort_status status;
+        if (form == 0)
+          status = bwt_forward_sampled(t.data(), out.data(), work.data(), n, 1, nullptr, interval,
+                                       samples.data());
+        else if (form == 1)
+          status = bwt_forward_sampled_ctx(context, t.data(), out.data(), work.data(), n, 1,
+                                           nullptr, interval, samples.data());
+        else if (form == 2)
+          status = bwt_forward_sampled_ctx(context2, t.data(), out.data(), work.data(), n, 1,
+                                           nullptr, interval, samples.data());
+        else
+          status = bwt_forward_sampled_threads(t.data(), out.data(), work.data(), n, 1, nullptr,
+                                               interval, samples.data(), thread_counts[form - 3]);
+        const std::string label = nt.name + " interval " + std::to_string(interval) + " form " +
+                                  std::to_string(form);
+        EXPECT_EQ(status, 0) << label;
+        EXPECT_EQ(samples, expected_samples) << label;
+        EXPECT_EQ(out, expected.bytes) << label;
+        if (form == 0) {
+          EXPECT_EQ(inverse_of(out, interval, samples), t) << label;
+        }
+      }
+    }
+  }
+  sort_context_free(context2);
+  sort_context_free(context);
+}
+
+TEST(ByteEntries, MultistringInEveryForm) {
+  sort_context *context = sort_context_create();
+  ASSERT_NE(context, nullptr);
+  const bytes texts[] = {{97, 0, 97, 0},
+                         {98, 97, 0},
+                         multistring_text(20, 5, 2, 1),
+                         multistring_text(large_text / 8, 12, 3, 2),
+                         multistring_text(large_text / 30, 50, 255, 3)};
+  for (const bytes &t : texts) {
+    const std::int32_t n = static_cast<std::int32_t>(t.size());
+    const reference ref = reference_of(t, true);
+    for (int form = 0; form < 2 + 4; ++form) {
+      std::vector<std::int32_t> sa(n, -1);
+      sort_status status;
+      if (form == 0)
+        status = suffix_array_multistring(t.data(), sa.data(), n, 0, nullptr);
+      else if (form == 1)
+        status = suffix_array_multistring_ctx(context, t.data(), sa.data(), n, 0, nullptr);
+      else
+        status = suffix_array_multistring_threads(t.data(), sa.data(), n, 0, nullptr,
+                                                  thread_counts[form - 2]);
+      EXPECT_EQ(status, 0) << n << " form " << form;
+      EXPECT_EQ(sa, ref.sa) << n << " form " << form;
+    }
+  }
+  // Strings must not be empty.
+  for (const bytes &t : {bytes{0, 97, 0}, bytes{97, 0, 0, 98, 0}, bytes{97, 0, 0}}) {
+    std::vector<std::int32_t> sa(t.size());
+    EXPECT_EQ(suffix_array_multistring(t.data(), sa.data(), static_cast<std::int32_t>(t.size()),
+                                       0, nullptr),
+              SORT_ERR_ARGUMENT);
+    EXPECT_EQ(suffix_array_multistring_threads(t.data(), sa.data(),
+                                               static_cast<std::int32_t>(t.size()), 0, nullptr, 2),
+              SORT_ERR_ARGUMENT);
+  }
+  sort_context_free(context);
+}
+
+// The driver itself with teams asked for: every phase gives the one-thread
+// result on texts past the parallel threshold.
+TEST(ByteDriverThreads, TeamsGiveTheOneThreadResult) {
+  for (std::int32_t threads : {2, 3}) {
+    suffix_sort::thread_slot *slots = suffix_sort::thread_slots_create(threads);
+    ASSERT_NE(slots, nullptr);
+    for (const named_text &nt : byte_texts()) {
+      if (nt.text.size() < 2) continue;
+      const reference ref = reference_of(nt.text, false);
+      for (std::int32_t sort_mode : {suffix_array, transform}) {
+        const outcome o = run(nt.text, sort_mode, 0, 0, 1, threads, slots);
+        check(nt.text, sort_mode, 0, o, ref, nt.name + " threads " + std::to_string(threads));
+      }
+      const outcome s = run(nt.text, transform, 0, 4, 1, threads, slots);
+      check(nt.text, transform, 4, s, ref, nt.name + " sampled threads " + std::to_string(threads));
+    }
+    const bytes strings = multistring_text(large_text / 6, 9, 4, 7);
+    const reference ref = reference_of(strings, true);
+    check(strings, multistring, 0, run(strings, multistring, 0, 0, 1, threads, slots), ref,
+          "multistring threads " + std::to_string(threads));
+    suffix_sort::thread_slots_free(slots);
+  }
+}
+
+}  // namespace
