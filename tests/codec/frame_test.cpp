@@ -186,6 +186,30 @@ TEST(FrameCompress, CapacityBelowBlockBufferSizeIsRefusedUntouched) {
   }
 }
 
+// The frame's own 21 bytes of header and record sizes can outgrow the 32
+// spare bytes of a short incompressible input: the record that does not fit
+// is refused after the header was written.
+TEST(FrameCompress, RecordThatDoesNotFitIsRefused) {
+  const bytes input = naive::random_bytes(100, 256, 17);
+  result roomy = compress(input, smallest_block, 1000);
+  ASSERT_EQ(roomy.code, TVO_NO_ERROR);
+  const std::uint64_t needed = roomy.size;
+  ASSERT_GT(needed, tvo_block_buffer_size(input.size()));
+
+  result tight = compress(input, smallest_block, needed - 1);
+  EXPECT_EQ(tight.code, TVO_ERR_TOO_MUCH_DATA);
+  EXPECT_EQ(tight.size, 13u);
+  EXPECT_EQ(prefix(tight.data, 13), prefix(roomy.data, 13));
+  EXPECT_EQ(tight.data[13], unwritten);
+
+  result exact = compress(input, smallest_block, needed);
+  ASSERT_EQ(exact.code, TVO_NO_ERROR);
+  EXPECT_EQ(exact.data, prefix(roomy.data, needed));
+  result back = decompress(exact.data, input.size());
+  ASSERT_EQ(back.code, TVO_NO_ERROR);
+  EXPECT_EQ(back.data, input);
+}
+
 // The block size a frame is coded with, for requests and input sizes
 // around the bounds (the largest inputs are not coded here: only the rule).
 TEST(FrameCompress, BlockSizeRule) {

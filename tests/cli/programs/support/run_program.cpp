@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,10 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
         dup2(options.stdin_terminal ? slave : in_fd, 0);
         dup2(options.stdout_terminal ? slave : (target_fd >= 0 ? target_fd : out_fd), 1);
         dup2(err_fd, 2);
+        if (options.address_space_limit != 0) {
+            const rlimit limit{options.address_space_limit, options.address_space_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(p.path, argv.data());
         _exit(127);
     }

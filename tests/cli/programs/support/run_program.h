@@ -38,12 +38,14 @@ struct run_options {
     std::filesystem::path stdout_path;
     bool stdin_terminal = false;
     bool stdout_terminal = false;
+    uint64_t address_space_limit = 0;  // bytes; 0 for none
 
     run_options& with_stdin(const std::filesystem::path& p) { stdin_path = p; return *this; }
     run_options& with_stdin_text(const std::string& t) { stdin_text = t; return *this; }
     run_options& with_stdout(const std::filesystem::path& p) { stdout_path = p; return *this; }
     run_options& with_terminal_stdin() { stdin_terminal = true; return *this; }
     run_options& with_terminal_stdout() { stdout_terminal = true; return *this; }
+    run_options& with_address_space_limit(uint64_t bytes) { address_space_limit = bytes; return *this; }
 };
 
 // Options that run a program in the given folder.
