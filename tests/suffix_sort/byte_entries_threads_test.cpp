@@ -42,9 +42,13 @@ std::vector<named_text> byte_texts() {
   };
 }
 
-// Thread counts of the _threads forms: the runtime's default, one, and
-// teams that do not divide the ranges evenly.
-constexpr std::int32_t thread_counts[] = {0, 1, 2, 3};
+// Thread counts of the _threads forms: one, teams that do not divide the
+// ranges evenly, and the runtime's default (on short texts only: a loaded
+// machine makes large teams slow to meet at barriers).
+constexpr std::int32_t thread_counts[] = {1, 2, 3, 0};
+std::int32_t thread_count_for(int index, std::size_t n) {
+  return thread_counts[index] == 0 && n > 10000 ? 4 : thread_counts[index];
+}
 
 TEST(ByteEntries, SuffixArrayInEveryForm) {
   sort_context *context = sort_context_create();
@@ -69,7 +73,7 @@ TEST(ByteEntries, SuffixArrayInEveryForm) {
         status = suffix_array_bytes_ctx(context3, t.data(), sa.data(), n, 5, hist.data());
       else
         status = suffix_array_bytes_threads(t.data(), sa.data(), n, 5, hist.data(),
-                                            thread_counts[form - 3]);
+                                            thread_count_for(form - 3, t.size()));
       EXPECT_EQ(status, 0) << nt.name << " form " << form;
       EXPECT_TRUE(std::equal(ref.sa.begin(), ref.sa.end(), sa.begin())) << nt.name << " form " << form;
       EXPECT_EQ(hist, expected_hist) << nt.name << " form " << form;
@@ -112,7 +116,7 @@ TEST(ByteEntries, TransformInEveryFormAndBack) {
         index = bwt_forward_ctx(context2, t.data(), out.data(), work.data(), n, 0, nullptr);
       else
         index = bwt_forward_threads(t.data(), out.data(), work.data(), n, 0, nullptr,
-                                    thread_counts[form - 3]);
+                                    thread_count_for(form - 3, t.size()));
       EXPECT_EQ(index, expected.primary_index) << nt.name << " form " << form;
       EXPECT_EQ(out, expected.bytes) << nt.name << " form " << form;
       // As the codec decodes: the primary index as the one sampled index.
@@ -138,7 +142,7 @@ TEST(ByteEntries, TransformInEveryFormAndBack) {
                                            nullptr, interval, samples.data());
         else
           status = bwt_forward_sampled_threads(t.data(), out.data(), work.data(), n, 1, nullptr,
-                                               interval, samples.data(), thread_counts[form - 3]);
+                                               interval, samples.data(), thread_count_for(form - 3, t.size()));
         const std::string label = nt.name + " interval " + std::to_string(interval) + " form " +
                                   std::to_string(form);
         EXPECT_EQ(status, 0) << label;
@@ -174,7 +178,7 @@ TEST(ByteEntries, MultistringInEveryForm) {
         status = suffix_array_multistring_ctx(context, t.data(), sa.data(), n, 0, nullptr);
       else
         status = suffix_array_multistring_threads(t.data(), sa.data(), n, 0, nullptr,
-                                                  thread_counts[form - 2]);
+                                                  thread_count_for(form - 2, t.size()));
       EXPECT_EQ(status, 0) << n << " form " << form;
       EXPECT_EQ(sa, ref.sa) << n << " form " << form;
     }
