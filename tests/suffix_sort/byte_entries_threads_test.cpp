@@ -1,6 +1,7 @@
 // The byte forward entries in their plain, context and thread forms against
 // the reference order, and round trips through the inverse transform.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdint>
 #include <string>
@@ -218,6 +219,33 @@ TEST(ByteDriverThreads, TeamsGiveTheOneThreadResult) {
           "multistring threads " + std::to_string(threads));
     suffix_sort::thread_slots_free(slots);
   }
+}
+
+// Teams the runtime does not grant as asked (dynamic adjustment on, or
+// regions nested inside an active one) leave every phase to one thread of
+// the region, with the same result.
+TEST(ByteDriverThreads, OtherTeamsThanRequestedGiveTheSameResult) {
+  const bytes texts[] = {naive::random_bytes(large_text, 256, 31), naive::fibonacci_word(large_text)};
+  suffix_sort::thread_slot *slots = suffix_sort::thread_slots_create(3);
+  ASSERT_NE(slots, nullptr);
+  for (const bytes &t : texts) {
+    const reference ref = reference_of(t, false);
+    omp_set_dynamic(1);
+    const outcome dynamic = run(t, transform, 0, 0, 1, 3, slots);
+    omp_set_dynamic(0);
+    check(t, transform, 0, dynamic, ref, "dynamic teams");
+
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(1);
+    outcome nested;
+#pragma omp parallel num_threads(2)
+    {
+      if (omp_get_thread_num() == 0) nested = run(t, suffix_array, 0, 0, 1, 3, slots);
+    }
+    omp_set_max_active_levels(levels);
+    check(t, suffix_array, 0, nested, ref, "nested regions");
+  }
+  suffix_sort::thread_slots_free(slots);
 }
 
 }  // namespace
