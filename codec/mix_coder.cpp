@@ -48,18 +48,19 @@ struct bit_model {
     p = static_cast<std::uint32_t>(3 * s) + (mix >> 4);
   }
 
+  // Moves each entry towards the bit by a fixed fraction. Both outcomes are
+  // computed and one is selected, so that no branch depends on the bit.
   void update(std::uint32_t bit) const {
-    if (bit) {
-      *order0 = static_cast<std::uint16_t>(*order0 + ((certainty - *order0) >> 2));
-      *order1 = static_cast<std::uint16_t>(*order1 + ((certainty - *order1) >> 4));
-      knot[0] = static_cast<std::uint16_t>(knot[0] + ((certainty - knot[0]) >> 6));
-      knot[1] = static_cast<std::uint16_t>(knot[1] + ((certainty - knot[1]) >> 6));
-    } else {
-      *order0 = static_cast<std::uint16_t>(*order0 - (*order0 >> 2));
-      *order1 = static_cast<std::uint16_t>(*order1 - (*order1 >> 4));
-      knot[0] = static_cast<std::uint16_t>(knot[0] - (knot[0] >> 6));
-      knot[1] = static_cast<std::uint16_t>(knot[1] - (knot[1] >> 6));
-    }
+    *order0 = toward(*order0, bit, 2);
+    *order1 = toward(*order1, bit, 4);
+    knot[0] = toward(knot[0], bit, 6);
+    knot[1] = toward(knot[1], bit, 6);
+  }
+
+  static std::uint16_t toward(std::uint32_t value, std::uint32_t bit, int shift) {
+    const std::uint32_t up = value + ((certainty - value) >> shift);
+    const std::uint32_t down = value - (value >> shift);
+    return static_cast<std::uint16_t>(bit ? up : down);
   }
 };
 
@@ -102,11 +103,8 @@ bool encode_symbol(mix_coder_state &coder, encoder_registers &r, byte_context &c
     const std::uint32_t bit = (byte >> i) & 1;
     const bit_model model(coder, node, ctx.c1, ctx.c2, run_flag);
     const std::uint32_t xmid = split(low, high, model.p);
-    if (bit) {
-      high = xmid;
-    } else {
-      low = xmid + 1;
-    }
+    high = bit ? xmid : high;
+    low = bit ? low : xmid + 1;
     while ((low ^ high) < (1u << 24)) {
       if (checked && r.position >= capacity) return false;
       r.out[r.position++] = static_cast<std::uint8_t>(low >> 24);
@@ -173,11 +171,8 @@ void mix_coder_decode(mix_coder_state &coder, const std::uint8_t *input, std::in
       const bit_model model(coder, node, ctx.c1, ctx.c2, run_flag);
       const std::uint32_t xmid = split(low, high, model.p);
       const std::uint32_t bit = code <= xmid ? 1 : 0;
-      if (bit) {
-        high = xmid;
-      } else {
-        low = xmid + 1;
-      }
+      high = bit ? xmid : high;
+      low = bit ? low : xmid + 1;
       while ((low ^ high) < (1u << 24)) {
         low <<= 8;
         high = (high << 8) | 0xFF;

@@ -19,6 +19,7 @@
 
 #include "aligned_alloc.h"
 #include "int_phases.h"
+#include "lms_naming.h"
 #include "suffix_sort.h"
 
 namespace suffix_sort {
@@ -55,13 +56,12 @@ std::int32_t *level_counters(std::int32_t *SA, std::int32_t n, std::int32_t fs, 
   return free_space_counters(SA, n, fs, k, per_symbol);
 }
 
-// Names from the group marks (with lms_renumber_and_mark_distinct) whenever
-// the six-counter level sets them.
+// Whether a six-counter level marks its groups and names by the marks (with
+// compaction): for alphabets that are large against the text. The build
+// without the runtime always does.
 inline bool six_counter_group_marks(std::int32_t n, std::int32_t k) {
 #ifndef TRELVO_BASELINE
-  (void)n;
-  (void)k;
-  return true;
+  return n / 8192 < k;
 #else
   (void)n;
   (void)k;
@@ -198,9 +198,13 @@ std::int32_t level_six(const level_args &a) {
   (void)d;
 
   // The sorted LMS suffixes stand in SA[0 .. m) with their group ends marked.
-  const std::int32_t names = lms_renumber_and_mark_distinct(SA, n, m, tc, a.thread_slots);
+  // Without group marks the boundaries are coarser: the names come from the
+  // renumbering shared with the byte alphabet, and nothing is removed.
+  const std::int32_t names =
+      marked ? lms_renumber_and_mark_distinct(SA, n, m, tc, a.thread_slots)
+             : lms_renumber_and_gather(SA, n, m, a.fs, tc, a.thread_slots);
   if (names < m) {
-    const std::int32_t f = lms_compact(T, SA, n, m, a.fs, tc, a.thread_slots);
+    const std::int32_t f = marked ? lms_compact(T, SA, n, m, a.fs, tc, a.thread_slots) : 0;
     if (recurse(a, m, names, f) != SORT_OK) return SORT_ERR_MEMORY;
     lms_map_back_compacted(T, SA, n, k, m, a.fs, f, C, tc, a.thread_slots);
   } else {

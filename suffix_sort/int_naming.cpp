@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "int_phases.h"
+#include "lms_naming.h"
 
 namespace suffix_sort {
 
@@ -21,16 +22,11 @@ inline std::int32_t *name_slot(std::int32_t *SA, std::int32_t m, std::int32_t p)
   return SA + m + (p >> 1);
 }
 
-// SA[i] = SA[base + SA[i]] for i in [0, count): indexes into the LMS
-// positions gathered in text order at SA[base ..] become positions.
-void map_back_indexes(std::int32_t *SA, std::int64_t base, std::int64_t count) {
-  const std::int32_t *positions = SA + base;
-  std::int64_t i = 0;
-  for (; i + 64 < count; ++i) {
-    prefetch_read(&positions[SA[i + 32]]);
-    SA[i] = positions[SA[i]];
-  }
-  for (; i < count; ++i) SA[i] = positions[SA[i]];
+// SA[i] = SA[n - count + SA[i]] for i in [0, count): indexes into the LMS
+// positions gathered in text order at SA[n - count ..) become positions.
+void map_back_indexes(std::int32_t *SA, std::int32_t n, std::int32_t count,
+                      std::int32_t thread_count) {
+  lms_map_back(SA, n, count, team_requested(thread_count, count));
 }
 
 }  // namespace
@@ -234,7 +230,7 @@ void map_back_compacted(std::int32_t *T, std::int32_t *SA, std::int32_t n, std::
       lms_collect_two(T, SA, n, k, counters, 0, n);
     else
       lms_gather(T, SA, n);
-    map_back_indexes(SA, std::int64_t{n} - m, m);
+    map_back_indexes(SA, n, m, thread_count);
     return;
   }
   // Rank stream at SA[n - m - 1 ..), then the kept positions in text order at
@@ -245,7 +241,7 @@ void map_back_compacted(std::int32_t *T, std::int32_t *SA, std::int32_t n, std::
     lms_collect_unmarked_team(T, SA, n, k, counters, thread_count, thread_slots);
   else
     lms_gather_unmarked(T, SA, n);
-  map_back_indexes(SA, std::int64_t{n} - m + f, std::int64_t{m} - f);
+  map_back_indexes(SA, n, m - f, thread_count);
   // Gap stream: the sorted kept positions, just above the rank stream.
   std::memcpy(SA + (std::int64_t{n} - m - 1 + f), SA,
               static_cast<std::size_t>(m - f) * sizeof(std::int32_t));

@@ -3,6 +3,8 @@
 // one round of threads codes them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "block_fixture.h"
 
 namespace {
@@ -116,6 +118,43 @@ TEST(BlockParallel, MoreBlocksThanOneRound) {
   for (std::size_t i = 0; i < n; ++i) {
     ASSERT_EQ(tvo_error_code(b.states[i]), TVO_NO_ERROR) << i;
     ASSERT_EQ(bytes(b.buffers[i].begin(), b.buffers[i].begin() + original[i]), inputs[i]) << i;
+  }
+}
+
+TEST(BlockParallel, CodedBlocksEqualDirectCalls) {
+  const std::vector<bytes> inputs = {
+      fixture::plain_data(60000, 1), fixture::run_data(50000, 2), fixture::repeat_data(66560, 3),
+      fixture::both_data(40000, 4),  fixture::of("short"),       {},
+  };
+  const std::size_t n = inputs.size();
+  batch b(n);
+  std::vector<std::int32_t> sizes;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::copy(inputs[i].begin(), inputs[i].end(), b.buffers[i].begin());
+    sizes.push_back(static_cast<std::int32_t>(inputs[i].size()));
+  }
+  tvo_encode_parallel(b.states.data(), b.pointers.data(), sizes.data(), static_cast<std::int32_t>(n));
+
+  auto direct = fixture::make_state(block_size);
+  bytes buffer(buffer_size);
+  for (std::size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    std::copy(inputs[i].begin(), inputs[i].end(), buffer.begin());
+    const std::int32_t expected = tvo_encode_block(direct.get(), buffer.data(), static_cast<std::int32_t>(inputs[i].size()));
+    ASSERT_GT(expected, 0);
+    EXPECT_EQ(sizes[i], expected);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + expected, b.buffers[i].begin()));
+    EXPECT_EQ(tvo_error_code(b.states[i]), TVO_NO_ERROR);
+  }
+
+  std::vector<std::uint64_t> rooms(n, buffer_size);
+  std::vector<std::int32_t> original;
+  for (const bytes &in : inputs) original.push_back(static_cast<std::int32_t>(in.size()));
+  tvo_decode_parallel(b.states.data(), b.pointers.data(), rooms.data(), sizes.data(), original.data(),
+                      static_cast<std::int32_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(tvo_error_code(b.states[i]), TVO_NO_ERROR) << i;
+    EXPECT_TRUE(std::equal(inputs[i].begin(), inputs[i].end(), b.buffers[i].begin())) << i;
   }
 }
 

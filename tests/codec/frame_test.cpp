@@ -186,6 +186,30 @@ TEST(FrameCompress, CapacityBelowBlockBufferSizeIsRefusedUntouched) {
   }
 }
 
+// The frame's own 21 bytes of header and record sizes can outgrow the 32
+// spare bytes of a short incompressible input: the record that does not fit
+// is refused after the header was written.
+TEST(FrameCompress, RecordThatDoesNotFitIsRefused) {
+  const bytes input = naive::random_bytes(100, 256, 17);
+  result roomy = compress(input, smallest_block, 1000);
+  ASSERT_EQ(roomy.code, TVO_NO_ERROR);
+  const std::uint64_t needed = roomy.size;
+  ASSERT_GT(needed, tvo_block_buffer_size(input.size()));
+
+  result tight = compress(input, smallest_block, needed - 1);
+  EXPECT_EQ(tight.code, TVO_ERR_TOO_MUCH_DATA);
+  EXPECT_EQ(tight.size, 13u);
+  EXPECT_EQ(prefix(tight.data, 13), prefix(roomy.data, 13));
+  EXPECT_EQ(tight.data[13], unwritten);
+
+  result exact = compress(input, smallest_block, needed);
+  ASSERT_EQ(exact.code, TVO_NO_ERROR);
+  EXPECT_EQ(exact.data, prefix(roomy.data, needed));
+  result back = decompress(exact.data, input.size());
+  ASSERT_EQ(back.code, TVO_NO_ERROR);
+  EXPECT_EQ(back.data, input);
+}
+
 // The block size a frame is coded with, for requests and input sizes
 // around the bounds (the largest inputs are not coded here: only the rule).
 TEST(FrameCompress, BlockSizeRule) {
@@ -231,6 +255,82 @@ TEST(FrameCompress, BlockSizeOutOfRangeFailsSetupWithOutputSizeKept) {
     EXPECT_EQ(size, output.size());
   }
   EXPECT_EQ(output, bytes(64, unwritten));
+}
+
+// ---------------------------------------------------------------------------
+// Round trips
+
+struct round_trip_case {
+  const char *name;
+  std::uint32_t requested_block_size;
+  bytes input;
+  std::uint32_t frame_block_size;            // recorded in the header
+  std::vector<std::int32_t> original_sizes;  // of the records
+};
+
+std::vector<round_trip_case> round_trip_cases() {
+  const std::uint32_t b = smallest_block;
+  const std::uint32_t big = 1u << 17;
+  const std::vector<std::uint8_t> text = naive::fibonacci_word(2 * big + 5000);
+  auto text_of = [&](std::size_t n) { return bytes(text.begin(), text.begin() + n); };
+  auto n = [](std::uint32_t v) { return static_cast<std::int32_t>(v); };
+  return {
+      {"exactly one block", b, text_of(b), b, {n(b)}},
+      {"exactly two blocks", big, text_of(2 * big), big, {n(big), n(big)}},
+      {"remainder", b, text_of(2 * b + 1001), b, {n(b), n(b), 1001}},
+      {"stored remainder", b, text_of(b + 50), b, {n(b), 50}},
+      {"one byte remainder", big, text_of(big + 1), big, {n(big), 1}},
+      {"short input, raised block size", 1u << 24, text_of(5000), b, {5000}},
+      {"short input, its own block size", 1u << 24, text_of(100000), 102032, {100000}},
+      {"incompressible", b, naive::random_bytes(2 * b + 3000, 256, 11), b, {n(b), n(b), 3000}},
+      {"runs", b, bytes(b + 700, 'x'), b, {n(b), 700}},
+  };
+}
+
+TEST(FrameRoundTrip, Table) {
+  for (const round_trip_case &c : round_trip_cases()) {
+    SCOPED_TRACE(c.name);
+    const bytes frame = frame_of(c.input, c.requested_block_size);
+    ASSERT_GE(frame.size(), 13u);
+    EXPECT_EQ(prefix(frame, 5), (bytes{'T', 'V', 'O', 'v', '1'}));
+    EXPECT_EQ(load_u32(frame.data() + 5), c.frame_block_size);
+    std::vector<std::int32_t> originals;
+    for (const record &r : records_of(frame)) originals.push_back(r.original);
+    EXPECT_EQ(originals, c.original_sizes);
+
+    result back = decompress(frame, c.input.size());
+    ASSERT_EQ(back.code, TVO_NO_ERROR);
+    ASSERT_EQ(back.size, c.input.size());
+    EXPECT_TRUE(back.data == c.input);
+
+    // Bytes after the last counted record are not part of the frame.
+    bytes trailing = frame;
+    trailing.insert(trailing.end(), {0xDE, 0xAD, 0xBE, 0xEF, 1, 2, 3, 4, 5});
+    result again = decompress(trailing, c.input.size() + 100);
+    ASSERT_EQ(again.code, TVO_NO_ERROR);
+    EXPECT_EQ(again.size, c.input.size());
+    EXPECT_TRUE(prefix(again.data, again.size) == c.input);
+
+    // One byte of room short: every block but the last is written.
+    if (!c.input.empty()) {
+      result short_room = decompress(frame, c.input.size() - 1);
+      EXPECT_EQ(short_room.code, TVO_ERR_TOO_MUCH_DATA);
+      const std::uint64_t all_but_last = c.input.size() - c.original_sizes.back();
+      EXPECT_EQ(short_room.size, all_but_last);
+      EXPECT_TRUE(prefix(short_room.data, all_but_last) == prefix(c.input, all_but_last));
+    }
+  }
+}
+
+TEST(FrameRoundTrip, IncompressibleRecordsExceedTheBlockSize) {
+  const bytes input = naive::random_bytes(2 * smallest_block, 256, 5);
+  const bytes frame = frame_of(input, smallest_block);
+  for (const record &r : records_of(frame)) {
+    EXPECT_GT(r.encoded, static_cast<std::int32_t>(smallest_block));
+  }
+  result back = decompress(frame, input.size());
+  ASSERT_EQ(back.code, TVO_NO_ERROR);
+  EXPECT_TRUE(back.data == input);
 }
 
 // ---------------------------------------------------------------------------
@@ -300,6 +400,13 @@ void expect_cut_everywhere(const bytes &frame, const bytes &original) {
 
 TEST(FrameDecompress, CutAtEveryOffsetOfStoredBlocks) {
   expect_cut_everywhere(assemble(stored_blocks()), concat(stored_blocks()));
+}
+
+TEST(FrameDecompress, CutAtEveryOffsetOfACompressedFrame) {
+  const bytes input = naive::fibonacci_word(smallest_block + 50);
+  const bytes frame = frame_of(input, smallest_block);
+  ASSERT_EQ(records_of(frame).size(), 2u);
+  expect_cut_everywhere(frame, input);
 }
 
 TEST(FrameDecompress, CountPromisingMoreRecordsThanTheFrameHolds) {
@@ -413,6 +520,23 @@ TEST(FrameDecompress, DamagedStoredBlock) {
   for (std::size_t k : {0u, 1u, 3u}) {
     SCOPED_TRACE(k);
     for (std::uint64_t offset : {0u, 3u, 8u, 15u}) expect_damage_reported(frame, all, k, offset);
+  }
+}
+
+TEST(FrameDecompress, DamagedCodedBlock) {
+  const bytes input = concat({naive::fibonacci_word(smallest_block),
+                              naive::random_bytes(smallest_block, 16, 31), naive::fibonacci_word(900)});
+  const bytes frame = frame_of(input, smallest_block);
+  const std::vector<record> records = records_of(frame);
+  ASSERT_EQ(records.size(), 3u);
+  for (std::size_t k : {0u, 1u, 2u}) {
+    SCOPED_TRACE(k);
+    // The checksum, the index and a byte in the middle of the coder's output
+    // (its last bytes may be flushed padding that decoding never needs).
+    const std::uint64_t middle = 17 + (static_cast<std::uint64_t>(records[k].encoded) - 17) / 2;
+    for (std::uint64_t offset : {std::uint64_t{1}, std::uint64_t{5}, middle}) {
+      expect_damage_reported(frame, input, k, offset);
+    }
   }
 }
 

@@ -2,7 +2,7 @@
 //
 // A frame names its own block size, and a state for the largest one takes
 // more than two gigabytes, beyond the fuzzer's memory limit. Block sizes in
-// the accepted range are therefore folded into its first mebibytes; sizes
+// the accepted range are therefore folded into its first 64 KiB; sizes
 // outside it stay as they are, to reach the refusal.
 
 #include <cstddef>
@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::uint32_t smallest_block = 66560;
 constexpr std::uint32_t largest_block = 535822336;
-constexpr std::uint32_t folded_span = 1u << 20;
+constexpr std::uint32_t folded_span = 1u << 16;
 constexpr std::uint64_t output_capacity = 1u << 20;
 
 std::uint32_t load_u32(const std::uint8_t *p) {

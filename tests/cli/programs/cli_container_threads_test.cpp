@@ -136,7 +136,6 @@ TEST(CliContainer, DamagedContainers) {
 // Three blocks of 1 MiB; the CRC of the middle one is flipped. The block
 // itself is intact, so recover mode writes exactly the original data.
 TEST(CliContainer, FlippedChecksumInTheMiddleBlock) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     scratch_dir dir;
     const std::string data = text_data(3 * mebibyte - 1000, 5);
     write_file(dir / "in", data);
@@ -184,7 +183,6 @@ TEST(CliContainer, FlippedChecksumInTheMiddleBlock) {
 // output; a record whose original size disagrees must fail, not come out
 // at the recorded length.
 TEST(CliContainer, WrongOriginalSizeOnAnLzpBlock) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     scratch_dir dir;
     const std::string chunk = noise_data(3000, 11);
     std::string data;

@@ -115,7 +115,6 @@ TEST(CliMessages, TextsAndOptionStage) {
 }
 
 TEST(CliMessages, JobsOption) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     const text_case full_cases[] = {
         {{"-j", "1x", "a"}, 1, "", "trelvo: invalid amount of jobs: 1x\n"},
         {{"--jobs=x"}, 1, "", "trelvo: invalid amount of jobs: x\n"},
@@ -179,7 +178,6 @@ std::string statistics_line(const std::string& name, bool ok, uint64_t left, uin
 }
 
 TEST(CliMessages, OutputNamingAndStatistics) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
@@ -250,7 +248,6 @@ TEST(CliMessages, OutputNamingAndStatistics) {
 }
 
 TEST(CliMessages, FilesThatCannotBeUsed) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
@@ -304,7 +301,6 @@ TEST(CliMessages, FilesThatCannotBeUsed) {
 }
 
 TEST(CliMessages, RemovalOfInputs) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
@@ -349,7 +345,6 @@ TEST(CliMessages, RemovalOfInputs) {
 }
 
 TEST(CliMessages, BatchRuns) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;

@@ -87,9 +87,6 @@ class CliRoundTrip : public testing::TestWithParam<size_case> {};
 
 TEST_P(CliRoundTrip, EveryBuildReadsEveryBuild) {
     const size_case& size = GetParam();
-    if (size.length >= 64) {
-        SKIP_WITHOUT_FORWARD_TRANSFORM();  // shorter blocks are stored
-    }
     if (sanitized && size.length >= 2 * mebibyte) {
         GTEST_SKIP() << "kept to the smaller inputs under the sanitizers";
     }
@@ -185,7 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CliRoundTrip, testing::ValuesIn(sizes),
                          [](const testing::TestParamInfo<size_case>& info) { return info.param.label; });
 
 TEST(CliRoundTripDefault, ThroughFilesAndStandardStreams) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;

@@ -1,5 +1,6 @@
-// Terminals, full devices and unreadable inputs: the refusals and the
-// read, write, flush and close failures of the built programs.
+// Terminals, full devices, unreadable inputs and short memory: the refusals
+// and the read, write, flush, close and allocation failures of the built
+// programs.
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace {
 const std::string refusal = "Refusing to read/write binary data from/to the terminal.\n";
 
 TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     for (const program& p : all_builds) {
         SCOPED_TRACE(p.name);
         scratch_dir dir;
@@ -55,7 +55,6 @@ TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
 }
 
 TEST(CliTerminal, WriteFailuresEndTheRunAndKeepTheInput) {
-    SKIP_WITHOUT_FORWARD_TRANSFORM();
     if (!fs::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full";
     }
@@ -113,6 +112,43 @@ TEST(CliTerminal, ReadFailures) {
             EXPECT_EQ(r.status, 1);
             EXPECT_EQ(r.err, "Read error: Is a directory\n");
         }
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool sanitized = true;  // their shadow memory needs the address space
+#else
+constexpr bool sanitized = false;
+#endif
+
+TEST(CliTerminal, StatesThatCannotBeCreated) {
+    if (sanitized) {
+        GTEST_SKIP() << "an address-space limit defeats the sanitizers";
+    }
+    // A 511 MiB state wants about 3 GB; the limit leaves far less.
+    constexpr uint64_t limit = 768ull << 20;
+    for (const program& p : all_builds) {
+        SCOPED_TRACE(p.name);
+        scratch_dir dir;
+        write_file(dir / "a", text_data(1000));
+        run_result r = run(p, {"-b", "511", "a"}, in(dir.path()).with_address_space_limit(limit));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Failed to create a block encoder state.\n");
+        EXPECT_EQ(read_file(dir / "a.tvo"), std::string("TVOv1") + le32(535822336));
+
+        // Decoding takes the block size from the header.
+        r = run(p, {"-t", "a.tvo"}, in(dir.path()).with_address_space_limit(limit));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Failed to create a block encoder state.\n");
+        if (p.workers) {
+            r = run(p, {"-t", "-j", "3", "a.tvo"}, in(dir.path()).with_address_space_limit(limit));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "Failed to create a block encoder state.\n");
+        }
+        // The same header with 1 MiB blocks fits.
+        write_file(dir / "b.tvo", std::string("TVOv1") + le32(1048576));
+        r = run(p, {"-t", "b.tvo"}, in(dir.path()).with_address_space_limit(limit));
+        EXPECT_EQ(r.status, 0) << r.err;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,10 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
         dup2(options.stdin_terminal ? slave : in_fd, 0);
         dup2(options.stdout_terminal ? slave : (target_fd >= 0 ? target_fd : out_fd), 1);
         dup2(err_fd, 2);
+        if (options.address_space_limit != 0) {
+            const rlimit limit{options.address_space_limit, options.address_space_limit};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(p.path, argv.data());
         _exit(127);
     }
@@ -235,14 +240,6 @@ std::string noise_data(size_t length, uint32_t seed) {
         c = static_cast<char>(next_random(state) >> 24);
     }
     return data;
-}
-
-bool forward_transform_available() {
-    static const bool available = [] {
-        const run_result r = run(full_build, {"-c"}, run_options().with_stdin_text(text_data(200)));
-        return r.err != "Failed to encode a block: Burrows-Wheeler transform failed\n";
-    }();
-    return available;
 }
 
 std::string le32(uint32_t value) {

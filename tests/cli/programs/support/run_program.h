@@ -38,12 +38,14 @@ struct run_options {
     std::filesystem::path stdout_path;
     bool stdin_terminal = false;
     bool stdout_terminal = false;
+    uint64_t address_space_limit = 0;  // bytes; 0 for none
 
     run_options& with_stdin(const std::filesystem::path& p) { stdin_path = p; return *this; }
     run_options& with_stdin_text(const std::string& t) { stdin_text = t; return *this; }
     run_options& with_stdout(const std::filesystem::path& p) { stdout_path = p; return *this; }
     run_options& with_terminal_stdin() { stdin_terminal = true; return *this; }
     run_options& with_terminal_stdout() { stdout_terminal = true; return *this; }
+    run_options& with_address_space_limit(uint64_t bytes) { address_space_limit = bytes; return *this; }
 };
 
 // Options that run a program in the given folder.
@@ -77,20 +79,6 @@ void write_file(const std::filesystem::path& path, const std::string& data);
 // noise, of the given length.
 std::string text_data(size_t length, uint32_t seed = 1);
 std::string noise_data(size_t length, uint32_t seed = 1);
-
-// False while the sorter in the tree cannot yet make the forward transform,
-// which every block of 64 bytes or more needs: the command then reports
-// exactly that transform failure. Any other outcome counts as available, so
-// that the tests themselves see every other fault.
-bool forward_transform_available();
-
-// Skips the calling test while the forward transform is not there.
-#define SKIP_WITHOUT_FORWARD_TRANSFORM()                                   \
-    do {                                                                   \
-        if (!::cli_test::forward_transform_available()) {                  \
-            GTEST_SKIP() << "the forward transform is not in the tree yet"; \
-        }                                                                  \
-    } while (0)
 
 // Little-endian 32-bit field helpers for building and inspecting containers.
 std::string le32(uint32_t value);
