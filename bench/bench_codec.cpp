@@ -1,23 +1,33 @@
 // Block codec: encode and decode throughput of one block per file (the
 // 16 MiB slices of the benchmark data by default), the time split between
-// the transform and the rest (checksum, run-length and LZP stages, coder),
-// and the encoded size against bzip2 -9 and xz -9 on the same bytes.
+// the transform, the coder and the rest (checksum, run-length and LZP
+// stages), and the encoded size against bzip2 -9 and xz -9 on the same
+// bytes.
 //
-// The split: the forward transform alone (bwt_forward on the block, as the
-// encoder calls it) and the inverse alone (clearing the work array and the
-// output, then bwt_inverse_sampled with the primary index as its one
-// sample, as the decoder does) are timed apart from the whole
-// tvo_encode_block / tvo_decode_block. When a stage shortened the block
-// before the transform, the transform inside the codec ran on fewer bytes
-// than the one timed here, and the split overstates the transform's share.
+// The split: the block is put through the encoder's steps one at a time
+// (CRC-32C, run-length stage, LZP stage, bwt_forward, the coder), each timed
+// alone on the data that step gets inside tvo_encode_block, and back through
+// the decoder's steps (coder, clearing and bwt_inverse_sampled, LZP,
+// run-length, CRC-32C). The steps' encoded size must equal that of
+// tvo_encode_block, so the split is the codec's own.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_common.h"
 #include "sorter_entries.h"
 #include "tvo.h"
+
+#if __has_include("mix_coder.h") && __has_include("lzp_stage.h") && __has_include("run_stage.h") && \
+    __has_include("crc32c.h")
+#define TRELVO_BENCH_STEPS 1
+#include "crc32c.h"
+#include "lzp_stage.h"
+#include "mix_coder.h"
+#include "run_stage.h"
+#endif
 
 #pragma weak tvo_state_create
 #pragma weak tvo_state_destroy
@@ -70,12 +80,20 @@ std::string size_cell(bool ok, size_t bytes, size_t n) {
   return s;
 }
 
-std::string share_cell(const bench::timing &part, const bench::timing &whole) {
-  if (!part.ok || !whole.ok || whole.best <= 0) return "-";
-  char s[64];
-  double rest = whole.best - part.best;
-  std::snprintf(s, sizeof s, "%.1f ms (%.0f%%) / %.1f ms (%.0f%%)", part.best * 1e3, 100 * part.best / whole.best,
-                rest * 1e3, 100 * rest / whole.best);
+std::string ms(const bench::timing &t) {
+  if (!t.ran) return "-";
+  if (t.wrong) return "WRONG";
+  if (!t.ok) return "FAILED";
+  char s[32];
+  std::snprintf(s, sizeof s, "%.1f", t.best * 1e3);
+  return s;
+}
+
+// "612.0 ms (64%)": a step's time and its share of the whole call.
+std::string share(const bench::timing &t, const bench::timing &whole) {
+  if (!t.ok || !whole.ok || whole.best <= 0) return ms(t);
+  char s[48];
+  std::snprintf(s, sizeof s, "%.1f (%.0f%%)", t.best * 1e3, 100 * t.best / whole.best);
   return s;
 }
 
@@ -107,13 +125,135 @@ std::string stages_of(const std::vector<std::uint8_t> &block, size_t n) {
   return s + ", transform of " + std::to_string(m) + " bytes";
 }
 
+#ifdef TRELVO_BENCH_STEPS
+// The encoder's and decoder's steps timed one by one, with the same buffers'
+// roles as inside the codec.
+struct step_times {
+  bool ok = false;
+  std::string failure;
+  bench::timing crc, run, lzp, forward, coder;              // encoding
+  bench::timing uncoder, inverse, unlzp, unrun, check_crc;  // decoding
+  std::int64_t m = 0;
+  std::int64_t encoded = 0;  // header and coder bytes
+};
+
+step_times time_steps(const std::vector<std::uint8_t> &text, std::int32_t block_size, int reps) {
+  step_times st;
+  const std::int64_t n = static_cast<std::int64_t>(text.size());
+  const std::int64_t capacity = static_cast<std::int64_t>(tvo_block_buffer_size(static_cast<std::uint64_t>(block_size)));
+  const size_t cap = static_cast<size_t>(capacity);
+  std::vector<std::uint8_t> after_run(cap), after_lzp(cap), bwt(cap), coded(cap);
+  std::vector<std::int32_t> table(codec::lzp_table_size);
+  const size_t work_entries = static_cast<size_t>(block_size) + block_size / 50 + 160;
+  std::vector<std::int32_t> work(work_entries);
+  auto coder = std::make_unique<codec::mix_coder_state>();
+
+  volatile std::uint32_t sink = 0;
+  st.crc = bench::time_best(reps, nullptr, [&] {
+    sink = codec::crc32c(text.data(), text.size());
+    return 0LL;
+  });
+  const std::uint8_t *current = text.data();
+  std::int64_t length = n;
+  std::int64_t run_length = 0, lzp_length = -1;
+  st.run = bench::time_best(reps, nullptr, [&] {
+    run_length = codec::run_stage_encode(text.data(), n, after_run.data());
+    return 0LL;
+  });
+  bool used_run = run_length < n;
+  if (used_run) {
+    current = after_run.data();
+    length = run_length;
+  }
+  if (length >= codec::lzp_min_input) {
+    st.lzp = bench::time_best(reps, nullptr, [&] {
+      lzp_length = codec::lzp_stage_encode(current, length, after_lzp.data(), table.data());
+      return 0LL;
+    });
+  }
+  bool used_lzp = lzp_length >= 0;
+  if (used_lzp) {
+    current = after_lzp.data();
+    length = lzp_length;
+  }
+  st.m = length;
+  const std::int32_t m = static_cast<std::int32_t>(length);
+  st.forward = bench::time_best(reps, nullptr, [&] {
+    return static_cast<long long>(bwt_forward(current, bwt.data(), work.data(), m, 0, nullptr));
+  });
+  if (!st.forward.ok) {
+    st.failure = "bwt_forward failed";
+    return st;
+  }
+  const std::int32_t index = static_cast<std::int32_t>(st.forward.status);
+  const std::int32_t header = 9 + (used_lzp ? 4 : 0) + (used_run ? 4 : 0);
+  std::int64_t coder_bytes = 0;
+  st.coder = bench::time_best(reps, nullptr, [&] {
+    coder_bytes = codec::mix_coder_encode(*coder, bwt.data(), length, coded.data(), capacity - header);
+    return coder_bytes < 0 ? -1LL : 0LL;
+  });
+  if (!st.coder.ok) {
+    st.failure = "coder failed";
+    return st;
+  }
+  st.encoded = header + coder_bytes;
+
+  // Decoding, each step from the previous step's output.
+  std::vector<std::uint8_t> uncoded(cap), inverted(cap), unlzp(cap), unrun(cap);
+  st.uncoder = bench::time_best(reps, nullptr, [&] {
+    codec::mix_coder_decode(*coder, coded.data(), static_cast<std::int32_t>(coder_bytes), uncoded.data(), length);
+    return 0LL;
+  });
+  if (std::memcmp(uncoded.data(), bwt.data(), static_cast<size_t>(length)) != 0) bench::mark_wrong(st.uncoder);
+  std::uint32_t *w = reinterpret_cast<std::uint32_t *>(work.data());
+  st.inverse = bench::time_best(reps, nullptr, [&] {
+    std::memset(w, 0, static_cast<size_t>(length + 1) * sizeof(std::uint32_t));
+    std::memset(inverted.data(), 0, static_cast<size_t>(length));
+    return static_cast<long long>(bwt_inverse_sampled(uncoded.data(), inverted.data(), w, m, nullptr, m, &index));
+  });
+  if (st.inverse.ok && std::memcmp(inverted.data(), current, static_cast<size_t>(length)) != 0) {
+    bench::mark_wrong(st.inverse);
+  }
+  const std::uint8_t *back = inverted.data();
+  std::int64_t back_length = length;
+  if (used_lzp) {
+    std::int64_t got = 0;
+    st.unlzp = bench::time_best(reps, nullptr, [&] {
+      got = codec::lzp_stage_decode(inverted.data(), length, unlzp.data(), capacity, table.data());
+      return got;
+    });
+    back = unlzp.data();
+    back_length = got;
+  }
+  if (used_run) {
+    st.unrun = bench::time_best(reps, nullptr, [&] {
+      return codec::run_stage_decode(back, unrun.data(), static_cast<std::int32_t>(n),
+                                     static_cast<std::int32_t>(back_length)) == 0 ? 0LL : -1LL;
+    });
+    back = unrun.data();
+    back_length = n;
+  }
+  st.check_crc = bench::time_best(reps, nullptr, [&] {
+    sink = codec::crc32c(back, static_cast<size_t>(back_length));
+    return 0LL;
+  });
+  if (back_length != n || std::memcmp(back, text.data(), text.size()) != 0) {
+    st.failure = "the steps do not give the block back";
+    return st;
+  }
+  (void)sink;
+  st.ok = true;
+  return st;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
   bench::options opt;
   if (!bench::parse_options(argc, argv,
                             "Times tvo_encode_block and tvo_decode_block on one block per file, "
-                            "with the transform's share, and compares sizes with bzip2 -9 and xz -9.",
+                            "split into their steps, and compares sizes with bzip2 -9 and xz -9.",
                             opt)) {
     return 0;
   }
@@ -126,17 +266,19 @@ int main(int argc, char **argv) {
     std::printf("The codec library's block functions are not built yet: nothing to time.\n");
     return 0;
   }
-  std::printf("| data | bytes | stages | tvo_encode_block | transform / rest of encode | tvo_decode_block | "
-              "inverse / rest of decode | notes |\n|---|---|---|---|---|---|---|---|\n");
 
-  struct size_row {
+  struct row {
     std::string name;
-    size_t n;
-    bool ok;
-    size_t ours;
+    size_t n = 0;
+    std::string stages, notes;
+    bench::timing enc, dec;
+    size_t ours = 0;
     peer_result bzip2, xz;
+#ifdef TRELVO_BENCH_STEPS
+    step_times steps;
+#endif
   };
-  std::vector<size_row> sizes;
+  std::vector<row> rows;
 
   tvo_state *state = tvo_state_create(block_size);
   if (!state) {
@@ -146,96 +288,108 @@ int main(int argc, char **argv) {
   const size_t buffer_size = static_cast<size_t>(tvo_block_buffer_size(static_cast<std::uint64_t>(block_size)));
   std::vector<std::uint8_t> buffer(buffer_size);
 
+  std::printf("| data | bytes | stages | tvo_encode_block | tvo_decode_block | notes |\n|---|---|---|---|---|---|\n");
   for (const std::string &path : opt.files) {
+    row r;
+    r.name = bench::base_name(path);
     std::vector<std::uint8_t> text;
     if (!bench::read_file(path, text) || text.empty()) {
-      std::printf("| %s | - | cannot read the file or it is empty | | | | | |\n", path.c_str());
+      std::printf("| %s | - | cannot read the file or it is empty | | | |\n", path.c_str());
       continue;
     }
-    std::string notes;
     if (text.size() > static_cast<size_t>(block_size)) {
       text.resize(static_cast<size_t>(block_size));
-      notes += "first block of the file; ";
+      r.notes += "first block of the file; ";
     }
+    r.n = text.size();
     const std::int32_t n = static_cast<std::int32_t>(text.size());
     auto error_text = [&] {
       return std::string(bench::present(tvo_error_text) ? tvo_error_text(state) : "?");
     };
 
-    bench::timing enc = bench::time_best(opt.reps, [&] { std::memcpy(buffer.data(), text.data(), text.size()); },
-                                         [&] { return static_cast<long long>(tvo_encode_block(state, buffer.data(), n)); });
+    r.enc = bench::time_best(opt.reps, [&] { std::memcpy(buffer.data(), text.data(), text.size()); },
+                             [&] { return static_cast<long long>(tvo_encode_block(state, buffer.data(), n)); });
     std::vector<std::uint8_t> block;
-    if (enc.ok) {
-      block.assign(buffer.begin(), buffer.begin() + enc.status);
+    if (r.enc.ok) {
+      block.assign(buffer.begin(), buffer.begin() + r.enc.status);
+      r.ours = block.size();
+      r.stages = stages_of(block, text.size());
     } else {
-      notes += "encode failed: " + error_text() + "; ";
+      r.notes += "encode failed: " + error_text() + "; ";
     }
-
-    bench::timing dec;
-    if (enc.ok) {
+    if (r.enc.ok) {
       const std::int32_t encoded = static_cast<std::int32_t>(block.size());
-      dec = bench::time_best(opt.reps, [&] { std::memcpy(buffer.data(), block.data(), block.size()); }, [&] {
+      r.dec = bench::time_best(opt.reps, [&] { std::memcpy(buffer.data(), block.data(), block.size()); }, [&] {
         return static_cast<long long>(tvo_decode_block(state, buffer.data(), buffer_size, encoded, n));
       });
-      if (!dec.ok) {
-        notes += "decode failed: " + error_text() + "; ";
-      } else if (dec.status != n || std::memcmp(buffer.data(), text.data(), text.size()) != 0) {
-        bench::mark_wrong(dec);
-        notes += "decoded bytes differ from the input; ";
+      if (!r.dec.ok) {
+        r.notes += "decode failed: " + error_text() + "; ";
+      } else if (r.dec.status != n || std::memcmp(buffer.data(), text.data(), text.size()) != 0) {
+        bench::mark_wrong(r.dec);
+        r.notes += "decoded bytes differ from the input; ";
       }
     }
-
-    // The transform alone, on the block's bytes, with the codec's work array.
-    bench::timing fwd, inv;
-    const size_t work_entries = static_cast<size_t>(block_size) + block_size / 50 + 160;
-    std::vector<std::int32_t> work(work_entries);
-    std::vector<std::uint8_t> bwt(text.size()), back(text.size());
-    if (bench::present(bwt_forward)) {
-      fwd = bench::time_best(opt.reps, nullptr, [&] {
-        return static_cast<long long>(bwt_forward(text.data(), bwt.data(), work.data(), n, 0, nullptr));
-      });
-      if (!fwd.ok) notes += "bwt_forward failed; ";
-    }
-    if (fwd.ok && bench::present(bwt_inverse_sampled)) {
-      const std::int32_t index = static_cast<std::int32_t>(fwd.status);
-      std::uint32_t *w = reinterpret_cast<std::uint32_t *>(work.data());
-      inv = bench::time_best(opt.reps, nullptr, [&] {
-        std::memset(w, 0, work_entries * sizeof(std::uint32_t));
-        std::memset(back.data(), 0, back.size());
-        return static_cast<long long>(bwt_inverse_sampled(bwt.data(), back.data(), w, n, nullptr, n, &index));
-      });
-      if (inv.ok && back != text) {
-        bench::mark_wrong(inv);
-        notes += "bwt_inverse_sampled output wrong; ";
+#ifdef TRELVO_BENCH_STEPS
+    if (r.enc.ok) {
+      r.steps = time_steps(text, block_size, opt.reps);
+      if (!r.steps.ok) {
+        r.notes += "steps: " + r.steps.failure + "; ";
+      } else if (r.steps.encoded != static_cast<std::int64_t>(block.size())) {
+        r.notes += "steps give " + std::to_string(r.steps.encoded) + " bytes, not the block's; ";
       }
     }
-
-    if (notes.size() >= 2) notes.resize(notes.size() - 2);
-    std::printf("| %s | %d | %s | %s | %s | %s | %s | %s |\n", bench::base_name(path).c_str(), n,
-                enc.ok ? stages_of(block, text.size()).c_str() : "-", bench::cell(enc, text.size()).c_str(),
-                share_cell(fwd, enc).c_str(), bench::cell(dec, text.size()).c_str(), share_cell(inv, dec).c_str(),
-                notes.c_str());
+#endif
+    if (r.notes.size() >= 2) r.notes.resize(r.notes.size() - 2);
+    std::printf("| %s | %zu | %s | %s | %s | %s |\n", r.name.c_str(), r.n, r.stages.empty() ? "-" : r.stages.c_str(),
+                bench::cell(r.enc, r.n).c_str(), bench::cell(r.dec, r.n).c_str(), r.notes.c_str());
     std::fflush(stdout);
-
-    size_row row{bench::base_name(path), text.size(), enc.ok && dec.ok, block.size(), {}, {}};
     if (opt.peers) {
-      row.bzip2 = run_peer("bzip2 -9 -c", path, text.size());
-      row.xz = run_peer("xz -9 -c -T1", path, text.size());
+      r.bzip2 = run_peer("bzip2 -9 -c", path, text.size());
+      r.xz = run_peer("xz -9 -c -T1", path, text.size());
     }
-    sizes.push_back(row);
+    rows.push_back(std::move(r));
   }
   tvo_state_destroy(state);
 
-  std::printf("\n| data | bytes | trelvo block | bzip2 -9 | xz -9 | trelvo vs bzip2 | trelvo vs xz |\n"
+#ifdef TRELVO_BENCH_STEPS
+  std::printf("\nEncoding, step by step (ms, share of tvo_encode_block):\n\n"
+              "| data | CRC-32C | run-length | LZP | bwt_forward | coder | transformed bytes | sum of steps | tvo_encode_block |\n"
+              "|---|---|---|---|---|---|---|---|---|\n");
+  for (const row &r : rows) {
+    const step_times &s = r.steps;
+    double sum = (s.crc.ok ? s.crc.best : 0) + (s.run.ok ? s.run.best : 0) + (s.lzp.ok ? s.lzp.best : 0) +
+                 (s.forward.ok ? s.forward.best : 0) + (s.coder.ok ? s.coder.best : 0);
+    std::printf("| %s | %s | %s | %s | %s | %s | %lld | %.1f | %s |\n", r.name.c_str(), share(s.crc, r.enc).c_str(),
+                share(s.run, r.enc).c_str(), share(s.lzp, r.enc).c_str(), share(s.forward, r.enc).c_str(),
+                share(s.coder, r.enc).c_str(), static_cast<long long>(s.m), sum * 1e3, ms(r.enc).c_str());
+  }
+  std::printf("\nDecoding, step by step (ms, share of tvo_decode_block):\n\n"
+              "| data | coder | clear + bwt_inverse_sampled | LZP | run-length | CRC-32C | sum of steps | tvo_decode_block |\n"
+              "|---|---|---|---|---|---|---|---|\n");
+  for (const row &r : rows) {
+    const step_times &s = r.steps;
+    double sum = (s.uncoder.ok ? s.uncoder.best : 0) + (s.inverse.ok ? s.inverse.best : 0) +
+                 (s.unlzp.ok ? s.unlzp.best : 0) + (s.unrun.ok ? s.unrun.best : 0) +
+                 (s.check_crc.ok ? s.check_crc.best : 0);
+    std::printf("| %s | %s | %s | %s | %s | %s | %.1f | %s |\n", r.name.c_str(), share(s.uncoder, r.dec).c_str(),
+                share(s.inverse, r.dec).c_str(), share(s.unlzp, r.dec).c_str(), share(s.unrun, r.dec).c_str(),
+                share(s.check_crc, r.dec).c_str(), sum * 1e3, ms(r.dec).c_str());
+  }
+#else
+  std::printf("\n(The codec's step functions are not available: no step-by-step split.)\n");
+#endif
+
+  std::printf("\nEncoded size:\n\n| data | bytes | trelvo block | bzip2 -9 | xz -9 | trelvo vs bzip2 | trelvo vs xz |\n"
               "|---|---|---|---|---|---|---|\n");
-  for (const size_row &r : sizes) {
+  for (const row &r : rows) {
+    bool ok = r.enc.ok && r.dec.ok;
     auto vs = [&](const peer_result &p) -> std::string {
-      if (!r.ok || !p.ok) return "-";
+      if (!ok || !p.ok) return "-";
       char s[32];
       std::snprintf(s, sizeof s, "%+.1f%%", 100.0 * (static_cast<double>(r.ours) / p.bytes - 1.0));
       return s;
     };
-    std::printf("| %s | %zu | %s | %s | %s | %s | %s |\n", r.name.c_str(), r.n, size_cell(r.ok, r.ours, r.n).c_str(),
+    std::printf("| %s | %zu | %s | %s | %s | %s | %s |\n", r.name.c_str(), r.n, size_cell(ok, r.ours, r.n).c_str(),
                 size_cell(r.bzip2.ok, r.bzip2.bytes, r.n).c_str(), size_cell(r.xz.ok, r.xz.bytes, r.n).c_str(),
                 vs(r.bzip2).c_str(), vs(r.xz).c_str());
   }

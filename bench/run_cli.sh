@@ -16,6 +16,9 @@
 #     -s            one worker only: leave out the parallel runs and the
 #                   -b 4 comparison
 #     -o DIR        scratch folder for the outputs (default build/bench-out)
+#     -c "PROGS"    reuse these peers' rows of an earlier run (kept in the
+#                   scratch folder, per data file, program and command), e.g.
+#                   -c "xz zstd" for the slow ones; trelvo is always measured
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -26,9 +29,10 @@ cores="$(nproc)"
 kinds="source.tar text.txt binary.tar"
 programs="trelvo bzip2 lbzip2 xz zstd"
 serial_only=0
+reuse=""
 scratch="$root/build/bench-out"
 
-while getopts "d:t:j:k:p:so:h" opt; do
+while getopts "d:t:j:k:p:so:c:h" opt; do
   case "$opt" in
     d) data="$OPTARG" ;;
     t) trelvo="$OPTARG" ;;
@@ -37,7 +41,8 @@ while getopts "d:t:j:k:p:so:h" opt; do
     p) programs="$OPTARG" ;;
     s) serial_only=1 ;;
     o) scratch="$OPTARG" ;;
-    *) sed -n '2,19p' "$0"; exit 0 ;;
+    c) reuse="$OPTARG" ;;
+    *) sed -n '2,22p' "$0"; exit 0 ;;
   esac
 done
 
@@ -83,6 +88,21 @@ measure() {
   local in="$data/$kind" out="$scratch/$kind.$ext" dec="$scratch/$kind.$ext.out"
   local bytes csec cpeak dsec dpeak size check="ok"
   bytes=$(stat -c %s "$in")
+  # A peer's row is kept under the data file's size and time, the label and
+  # the command.
+  local key cache=""
+  case "$label" in
+    trelvo*) ;;
+    *)
+      key=$(printf '%s\n' "$kind" "$(stat -c '%s %Y' "$in")" "$label" "$ccmd" | md5sum | cut -c1-16)
+      cache="$scratch/cache/$key"
+      if [[ " $reuse " == *" ${label%% *} "* ]] && [ -f "$cache.row" ] && [ -f "$cache.result" ]; then
+        cat "$cache.row"
+        cat "$cache.result" >> "$results"
+        return
+      fi
+      ;;
+  esac
   rm -f "$out" "$dec"
   cat "$in" > /dev/null
   local start
@@ -107,14 +127,21 @@ measure() {
     cmp -s "$in" "$dec" || check="round trip DIFFERS"
   fi
   rm -f "$dec"
-  awk -v k="$kind" -v l="$label" -v c="$ccmd" -v b="$bytes" -v s="$size" -v cs="$csec" \
+  local row
+  row=$(awk -v k="$kind" -v l="$label" -v c="$ccmd" -v b="$bytes" -v s="$size" -v cs="$csec" \
       -v cp="$cpeak" -v ds="$dsec" -v dp="$dpeak" -v ok="$check" 'BEGIN {
     printf "| %s | %s | `%s` | %d | %.2f%% | %.3f | %.1f | %.0f | %s | %s | %.0f | %s |\n", \
       k, l, c, s, 100 * s / b, cs, (cs > 0 ? b / cs / 1e6 : 0), cp / 1024, ds, \
       (ds != "-" && ds > 0 ? sprintf("%.1f", b / ds / 1e6) : "-"), dp / 1024, ok
-  }'
+  }')
+  echo "$row"
   if [ "$check" = ok ]; then
     echo "$kind|$label|$size|$csec|$dsec" >> "$results"
+    if [ -n "$cache" ]; then
+      mkdir -p "$scratch/cache"
+      echo "$row" > "$cache.row"
+      echo "$kind|$label|$size|$csec|$dsec" > "$cache.result"
+    fi
   fi
 }
 

@@ -112,7 +112,7 @@ extern "C" tvo_error tvo_compress_buffer(std::uint32_t block_size, const std::ui
   // The room asked for, n + n/50 + 32, wraps around only for inputs no
   // memory holds; such an input is refused like any other that does not fit.
   const std::uint64_t room_needed = tvo_block_buffer_size(input_size);
-  if (capacity <= frame_header_size - 1 || room_needed < input_size || capacity < room_needed ||
+  if (capacity < frame_header_size || room_needed < input_size || capacity < room_needed ||
       block_count > UINT32_MAX) {
     return TVO_ERR_TOO_MUCH_DATA;
   }

@@ -34,6 +34,17 @@ inline void prefetch_bucket_of(const std::int32_t *T, const std::int32_t *bucket
   if (p >= 1) prefetch_write(&buckets[stride * T[p - 1]]);
 }
 
+// The tracker pair and the bucket pointer of a four-counter entry.
+inline void prefetch_four_counters(const std::int32_t *T, const std::int32_t *trackers,
+                                   const std::int32_t *pointers, std::int32_t entry) {
+  const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & ~mark30);
+  if (p >= 1) {
+    const std::int64_t c = T[p - 1];
+    prefetch_write(&trackers[2 * c]);
+    prefetch_write(&pointers[c]);
+  }
+}
+
 }  // namespace
 
 // ------------------------------------------------------------- six counters
@@ -96,6 +107,8 @@ std::int32_t partial_scan_left_to_right_four(const std::int32_t *T, std::int32_t
       prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
       const std::int32_t s = SA[i + 2 * prefetch_distance];
       if (s > 0) prefetch_text_of(T, s, ~mark30);
+      const std::int32_t u = SA[i + prefetch_distance];
+      if (u > 0) prefetch_four_counters(T, counters, heads, u);
     }
     const std::int32_t x = SA[i];
     if (x > 0) {
@@ -126,6 +139,8 @@ std::int32_t partial_scan_right_to_left_four(const std::int32_t *T, std::int32_t
       prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
       const std::int32_t s = SA[i - 2 * prefetch_distance];
       if (s > 0) prefetch_text_of(T, s, ~mark30);
+      const std::int32_t u = SA[i - prefetch_distance];
+      if (u > 0) prefetch_four_counters(T, counters, ends, u);
     }
     const std::int32_t x = SA[i];
     if (x > 0) {

@@ -55,7 +55,16 @@ std::int32_t collect_pass(const std::int32_t *T, std::int32_t *SA, std::int32_t 
   };
 
   for (; p > start; --p) {
-    if constexpr (Counts != collect_counts::none) prefetch_read(&T[p - 64 > 0 ? p - 64 : 0]);
+    if constexpr (Counts != collect_counts::none) {
+      if (p >= start + 64) {
+        prefetch_read(&T[p - 64]);
+        const std::uint32_t ahead = static_cast<std::uint32_t>(T[p - 32]);
+        if constexpr (Counts == collect_counts::four)
+          prefetch_write(&counters[std::int64_t{4} * ahead]);
+        else
+          prefetch_write(&counters[ahead << 1]);
+      }
+    }
     const std::int64_t c0 = T[p - 1];
     const std::uint32_t tp = c0 > c1 - t;
     visit(p, 2 * t + tp, c1);
