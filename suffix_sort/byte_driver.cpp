@@ -71,7 +71,12 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
   std::int32_t *ends = table + bucket_ends_offset;
 
   // 1. Types, class counts and the LMS positions at the end of the array.
-  const std::int32_t m = lms_collect_bytes(text, work_array, n, table, thread_count, thread_slots);
+  // The collection, the radix sort and the second gathering share per-thread
+  // results, so they run on the same team.
+  std::int32_t collection_team =
+      thread_slots != nullptr ? team_requested_planned(thread_count, n) : 1;
+  const std::int32_t m =
+      lms_collect_bytes(text, work_array, n, table, collection_team, thread_slots);
 
   // 2. Bucket bounds and the histogram.
   std::int32_t k = 0;
@@ -115,7 +120,8 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     if (multistring) --left_bounds[0];
     const bool cleared = thread_count > 1 && n >= parallel_threshold;
     if (cleared) std::fill(work_array, work_array + (n - m), 0);
-    lms_bucket_sort_bytes(text, work_array, n, m, table, thread_count, thread_slots);
+    lms_bucket_sort_bytes(text, work_array, n, m, table,
+                          m >= parallel_threshold ? collection_team : 1, thread_slots);
     if (cleared) std::fill(work_array + (n - m), work_array + n, 0);
 
     // 8. f counts again among the LMS positions.
@@ -181,7 +187,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
           induced_sort_int32(work_array + (std::int64_t{n} + fs - m), work_array, m, names,
                              fs + n - 2 * m, thread_count, thread_slots);
       if (status != 0) return SORT_ERR_MEMORY;
-      lms_gather_bytes(text, work_array, n, thread_count, thread_slots);
+      lms_gather_bytes(text, work_array, n, collection_team, thread_slots);
       lms_map_back(work_array, n, m, team_requested(thread_count, m));
     }
 
