@@ -158,14 +158,33 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     }
     std::int32_t d = 1;
 
-    // 12, 13. The partial scans.
-    d = partial_scan_left_to_right_bytes(text, work_array, table, d, 0, left_size);
-    partial_markers_shift(work_array, table, n, thread_count);
+    // 12, 13. The partial scans; on a team only over a cleared array.
     const std::int64_t right_start = std::int64_t{left_size} + 1;
     const std::int64_t right_size = std::int64_t{n} - f - right_start;
+    [[maybe_unused]] const bool team_scans = cleared && thread_slots != nullptr;
+    auto left_to_right = [&] {
+#ifndef TRELVO_BASELINE
+      if (team_scans && left_size >= parallel_threshold)
+        return partial_scan_team(text, work_array, table, k, d, 0, left_size, true, false,
+                                 thread_count, thread_slots);
+#endif
+      return partial_scan_left_to_right_bytes(text, work_array, table, d, 0, left_size);
+    };
+    auto right_to_left = [&] {
+#ifndef TRELVO_BASELINE
+      if (team_scans && right_size >= parallel_threshold)
+        return partial_scan_team(text, work_array, table, k, d, right_start, right_size, false,
+                                 multistring, thread_count, thread_slots);
+#endif
+      return multistring ? partial_scan_right_to_left_multistring(text, work_array, table, d,
+                                                                  right_start, right_size)
+                         : partial_scan_right_to_left_bytes(text, work_array, table, d,
+                                                            right_start, right_size);
+    };
+    d = left_to_right();
+    partial_markers_shift(work_array, table, n, thread_count);
+    d = right_to_left();
     if (multistring) {
-      d = partial_scan_right_to_left_multistring(text, work_array, table, d, right_start,
-                                                 right_size);
       // The LMS positions of zero bytes stayed where the radix sort put
       // them; f joins them at the front when its byte is 0.
       const std::int32_t e = table[3];
@@ -175,8 +194,6 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
         work_array[0] = f | suffix_marker;
       }
       table[1] = 0;
-    } else {
-      d = partial_scan_right_to_left_bytes(text, work_array, table, d, right_start, right_size);
     }
 
     // 14. Names; the reduced problem when they repeat.

@@ -114,6 +114,26 @@ std::int32_t partial_scan_right_to_left_multistring(const std::uint8_t *text,
                                                     std::int32_t d, std::int64_t start,
                                                     std::int64_t size);
 
+#ifndef TRELVO_BASELINE
+// Stage of the right-to-left partial scans on a team: pairs (v, entry) of
+// [start, start + size) read from the top down, counts per index v in
+// counters[0, 2k), the local marker number (from 1) of the last entry
+// through v in counters[512 + v]; the slot's `position` receives the
+// markers passed, `count` the pairs staged.
+void partial_scan_stage_right_to_left(const std::uint8_t *text, std::int32_t *work_array,
+                                      std::int32_t k, std::int32_t *counters, scan_pair *pairs,
+                                      std::int64_t start, std::int64_t size, thread_slot &slot);
+
+// A partial scan of [start, start + size) run by run on a team of
+// thread_count (> 1) threads; d in and out. Needs a work array in which
+// every entry not yet filled is 0.
+std::int32_t partial_scan_team(const std::uint8_t *text, std::int32_t *work_array,
+                               std::int32_t *table, std::int32_t k, std::int32_t d,
+                               std::int64_t start, std::int64_t size, bool left_to_right,
+                               bool multistring, std::int32_t thread_count,
+                               thread_slot *thread_slots);
+#endif
+
 // The collection worker without counters: gathers the LMS positions of
 // [start, start + size) downwards from `top`; returns their number.
 std::int64_t lms_gather_bytes_worker(const std::uint8_t *text, std::int32_t *work_array,
