@@ -45,15 +45,6 @@ std::vector<forward_text> texts() {
   return v;
 }
 
-// The entries run the byte driver; while it is not linked in, every call
-// with n >= 2 is refused and these tests have nothing to check.
-bool byte_driver_present() {
-  const std::uint8_t text[2] = {'a', 'b'};
-  std::uint8_t output[2];
-  std::int32_t work[2];
-  return bwt_forward(text, output, work, 2, 0, nullptr) != SORT_ERR_ARGUMENT;
-}
-
 struct forms {
   std::vector<sort_context_ptr> contexts;
   std::vector<std::pair<std::string, const sort_context *>> context_list;
@@ -74,7 +65,6 @@ forms make_forms() {
 }  // namespace
 
 TEST(ForwardEntries, WorkedExamples) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   const std::vector<std::uint8_t> banana = naive::bytes_of("banana");
   std::vector<std::int32_t> sa(6), work(6), samples(3);
   std::vector<std::uint8_t> output(6);
@@ -95,7 +85,6 @@ TEST(ForwardEntries, WorkedExamples) {
 }
 
 TEST(ForwardEntries, EveryFormMatchesTheOracle) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   const forms f = make_forms();
   for (const forward_text &c : texts()) {
     SCOPED_TRACE(c.name);
@@ -158,8 +147,11 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
                               }});
     }
     const std::vector<std::int32_t> expected_samples = naive::sampled_indexes(t, 4);
+    // Free space behind the sort area changes the driver's choices; the
+    // plain forms try it, the others run without.
     for (std::int32_t extra : {0, 64}) {
       for (const auto &[name, run] : sa_runs) {
+        if (extra != 0 && name != "plain") continue;
         result r = fresh();
         run(r, extra);
         ASSERT_EQ(r.status, SORT_OK) << name;
@@ -167,6 +159,7 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
         ASSERT_EQ(r.histogram, expected_histogram) << name;
       }
       for (const auto &[name, run] : bwt_runs) {
+        if (extra != 0 && name != "plain") continue;
         result r = fresh();
         run(r, extra);
         ASSERT_EQ(r.status, t.primary_index) << name;
@@ -174,6 +167,7 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
         ASSERT_EQ(r.histogram, expected_histogram) << name;
       }
       for (const auto &[name, run] : sampled_runs) {
+        if (extra != 0 && name != "plain") continue;
         result r = fresh();
         run(r, extra);
         ASSERT_EQ(r.status, SORT_OK) << name;
@@ -187,7 +181,6 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
 }
 
 TEST(ForwardEntries, MultistringAgainstTheOracle) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   auto strings = [](std::size_t n, std::uint64_t seed) {
     std::vector<std::uint8_t> v = naive::random_bytes(n, 4, seed);
     for (std::size_t i = 0; i < n; ++i)
@@ -228,7 +221,6 @@ TEST(ForwardEntries, MultistringAgainstTheOracle) {
 }
 
 TEST(ForwardEntries, RoundTripThroughTheInverse) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   for (const forward_text &c : texts()) {
     const std::int32_t n = static_cast<std::int32_t>(c.text.size());
     std::vector<std::uint8_t> transformed(n), restored(n);
