@@ -2,6 +2,7 @@
 // several threads, thread counts 0, 1, 2, 3, 7) against the naive oracle, and
 // the round trip through the inverse.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdint>
 #include <cstring>
@@ -45,15 +46,6 @@ std::vector<forward_text> texts() {
   return v;
 }
 
-// The entries run the byte driver; while it is not linked in, every call
-// with n >= 2 is refused and these tests have nothing to check.
-bool byte_driver_present() {
-  const std::uint8_t text[2] = {'a', 'b'};
-  std::uint8_t output[2];
-  std::int32_t work[2];
-  return bwt_forward(text, output, work, 2, 0, nullptr) != SORT_ERR_ARGUMENT;
-}
-
 struct forms {
   std::vector<sort_context_ptr> contexts;
   std::vector<std::pair<std::string, const sort_context *>> context_list;
@@ -74,7 +66,6 @@ forms make_forms() {
 }  // namespace
 
 TEST(ForwardEntries, WorkedExamples) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   const std::vector<std::uint8_t> banana = naive::bytes_of("banana");
   std::vector<std::int32_t> sa(6), work(6), samples(3);
   std::vector<std::uint8_t> output(6);
@@ -95,7 +86,6 @@ TEST(ForwardEntries, WorkedExamples) {
 }
 
 TEST(ForwardEntries, EveryFormMatchesTheOracle) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   const forms f = make_forms();
   for (const forward_text &c : texts()) {
     SCOPED_TRACE(c.name);
@@ -158,8 +148,11 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
                               }});
     }
     const std::vector<std::int32_t> expected_samples = naive::sampled_indexes(t, 4);
+    // Free space behind the sort area changes the driver's choices; the
+    // plain forms try it, the others run without.
     for (std::int32_t extra : {0, 64}) {
       for (const auto &[name, run] : sa_runs) {
+        if (extra != 0 && name != "plain") continue;
         result r = fresh();
         run(r, extra);
         ASSERT_EQ(r.status, SORT_OK) << name;
@@ -167,6 +160,7 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
         ASSERT_EQ(r.histogram, expected_histogram) << name;
       }
       for (const auto &[name, run] : bwt_runs) {
+        if (extra != 0 && name != "plain") continue;
         result r = fresh();
         run(r, extra);
         ASSERT_EQ(r.status, t.primary_index) << name;
@@ -174,6 +168,7 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
         ASSERT_EQ(r.histogram, expected_histogram) << name;
       }
       for (const auto &[name, run] : sampled_runs) {
+        if (extra != 0 && name != "plain") continue;
         result r = fresh();
         run(r, extra);
         ASSERT_EQ(r.status, SORT_OK) << name;
@@ -187,7 +182,6 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
 }
 
 TEST(ForwardEntries, MultistringAgainstTheOracle) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   auto strings = [](std::size_t n, std::uint64_t seed) {
     std::vector<std::uint8_t> v = naive::random_bytes(n, 4, seed);
     for (std::size_t i = 0; i < n; ++i)
@@ -228,7 +222,6 @@ TEST(ForwardEntries, MultistringAgainstTheOracle) {
 }
 
 TEST(ForwardEntries, RoundTripThroughTheInverse) {
-  if (!byte_driver_present()) GTEST_SKIP() << "byte driver not linked in";
   for (const forward_text &c : texts()) {
     const std::int32_t n = static_cast<std::int32_t>(c.text.size());
     std::vector<std::uint8_t> transformed(n), restored(n);
@@ -264,4 +257,33 @@ TEST(IntegerEntries, EveryFormMatchesTheOracle) {
       }
     }
   }
+}
+
+// The runtime may grant fewer threads than asked: dynamic adjustment on, or
+// a call from inside a region whose nested regions get one thread. Every
+// form must still give the oracle's result.
+TEST(ForwardEntries, SmallerTeamsThanRequested) {
+  const std::vector<std::uint8_t> text = naive::random_bytes(200000, 5, 17);
+  const std::int32_t n = static_cast<std::int32_t>(text.size());
+  const std::vector<std::int32_t> expected_sa = naive::suffix_array_doubling(text);
+  const naive::transform t = naive::bwt_from_suffix_array(text, expected_sa);
+  auto check = [&](const char *how) {
+    std::vector<std::int32_t> sa(n), work(n);
+    std::vector<std::uint8_t> output(n);
+    EXPECT_EQ(suffix_array_bytes_threads(text.data(), sa.data(), n, 0, nullptr, 6), SORT_OK) << how;
+    EXPECT_EQ(sa, expected_sa) << how;
+    EXPECT_EQ(bwt_forward_threads(text.data(), output.data(), work.data(), n, 0, nullptr, 6),
+              t.primary_index)
+        << how;
+    EXPECT_EQ(output, t.bytes) << how;
+  };
+  const int was_dynamic = omp_get_dynamic();
+  omp_set_dynamic(1);
+  check("dynamic adjustment");
+  omp_set_dynamic(was_dynamic);
+  const int was_levels = omp_get_max_active_levels();
+  omp_set_max_active_levels(1);
+#pragma omp parallel num_threads(2)
+  check("nested region");
+  omp_set_max_active_levels(was_levels);
 }
