@@ -70,7 +70,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
   std::int32_t *starts = table + bucket_starts_offset;
   std::int32_t *ends = table + bucket_ends_offset;
 
-  // 1. Types, class counts and the LMS positions at the end of the array.
+  // Types, class counts and the LMS positions at the end of the array.
   // The collection, the radix sort and the second gathering share per-thread
   // results, so they run on the same team.
   std::int32_t collection_team =
@@ -78,7 +78,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
   const std::int32_t m =
       lms_collect_bytes(text, work_array, n, table, collection_team, thread_slots);
 
-  // 2. Bucket bounds and the histogram.
+  // Bucket bounds and the histogram.
   std::int32_t k = 0;
   {
     std::int32_t s = 0;
@@ -93,19 +93,19 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     }
   }
 
-  // 3. Every zero-terminated string must be non-empty: each zero byte but the
+  // Every zero-terminated string must be non-empty: each zero byte but the
   // last is then an LMS position and the last one is L after L.
   if (multistring && (class_counts[class_s_after_s] != 0 || class_counts[class_l_after_s] != 0 ||
                       class_counts[class_l_after_l] != 1))
     return SORT_ERR_ARGUMENT;
 
   if (m > 0) {
-    // 5. Only the positions after the first LMS position take part in the
+    // Only the positions after the first LMS position take part in the
     // partial sorting.
     const std::int32_t f = work_array[n - m];
     class_counts_trim(text, class_counts, f);
 
-    // 6. Left part: per byte, the LMS positions and the L-type positions
+    // Left part: per byte, the LMS positions and the L-type positions
     // preceded by L-type.
     std::int32_t left_size = 0;
     for (std::int32_t c = 0; c < 256; ++c) {
@@ -114,7 +114,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       left_bounds[2 * c] = left_size;
     }
 
-    // 7. Radix sort of the LMS positions after f into the ends of their left
+    // Radix sort of the LMS positions after f into the ends of their left
     // regions. In multistring mode byte 0's region keeps its last slot for
     // the text's last position.
     if (multistring) --left_bounds[0];
@@ -127,7 +127,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     // 8. f counts again among the LMS positions.
     ++class_counts[4 * text[f] + class_lms];
 
-    // 9. Partial-scan bounds. The pair 2c, 2c + 1 is written after byte c's
+    // Partial-scan bounds. The pair 2c, 2c + 1 is written after byte c's
     // four counts were read. Entry left_size lies in neither part.
     {
       std::int32_t right = left_size + 1;
@@ -142,14 +142,14 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       std::fill(trackers, trackers + 512, 0);
     }
 
-    // 10. Every LMS position of a zero byte after f ends a string of its own:
+    // Every LMS position of a zero byte after f ends a string of its own:
     // mark each, so that each opens a group.
     if (multistring) {
       left_bounds[1] = left_bounds[3] - 1;
       suffix_markers_flip(work_array, left_bounds[1], thread_count);
     }
 
-    // 11. The scans start from the last suffix, marked, d = 1.
+    // The scans start from the last suffix, marked, d = 1.
     {
       const std::int32_t c = text[n - 1];
       const std::int32_t v = 2 * c + (text[n - 2] >= c);
@@ -158,7 +158,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     }
     std::int32_t d = 1;
 
-    // 12, 13. The partial scans; on a team only over a cleared array.
+    // The partial scans; on a team only over a cleared array.
     const std::int64_t right_start = std::int64_t{left_size} + 1;
     const std::int64_t right_size = std::int64_t{n} - f - right_start;
     [[maybe_unused]] const bool team_scans = cleared && thread_slots != nullptr;
@@ -196,7 +196,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       table[1] = 0;
     }
 
-    // 14. Names; the reduced problem when they repeat.
+    // Names; the reduced problem when they repeat.
     const std::int32_t names =
         lms_renumber_and_gather(work_array, n, m, fs, thread_count, thread_slots);
     if (names < m) {
@@ -208,7 +208,7 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       lms_map_back(work_array, n, m, team_requested(thread_count, m));
     }
 
-    // 15. The sorted LMS suffixes at the ends of their buckets; in
+    // The sorted LMS suffixes at the ends of their buckets; in
     // multistring mode bucket 0's last slot stays free for the last suffix.
     if (multistring) --ends[0];
     lms_place_at_bucket_ends(work_array, n, m, table, ends);
@@ -217,12 +217,12 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       ++ends[0];
     }
   } else {
-    // 4. No LMS position: the final scans alone sort the text.
+    // No LMS position: the final scans alone sort the text.
     std::fill(work_array, work_array + n, 0);
     if (multistring) starts[0] = ends[0] - 1;
   }
 
-  // 16. Final induction.
+  // Final induction.
   return final_induction_bytes(text, work_array, n, table, k, sort_mode, sample_interval,
                                sampled_indexes, thread_count, thread_slots);
 }

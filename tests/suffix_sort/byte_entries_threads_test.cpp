@@ -51,6 +51,40 @@ std::int32_t thread_count_for(int index, std::size_t n) {
   return thread_counts[index] == 0 && n > 10000 ? 4 : thread_counts[index];
 }
 
+// Restores the text from a transform and its sampled indexes.
+bytes inverse_of(const std::vector<std::uint8_t> &bwt, std::int32_t interval,
+                 const std::vector<std::int32_t> &sampled) {
+  const std::int32_t n = static_cast<std::int32_t>(bwt.size());
+  std::vector<std::uint32_t> work(n + 1, 0);
+  bytes restored(n);
+  const sort_status status = bwt_inverse_sampled(bwt.data(), restored.data(), work.data(), n,
+                                                 nullptr, interval, sampled.data());
+  EXPECT_EQ(status, 0);
+  return restored;
+}
+
+TEST(ByteEntries, WorkedExamples) {
+  const bytes banana = naive::bytes_of("banana");
+  std::vector<std::int32_t> sa(6), work(6), samples(3);
+  std::vector<std::uint8_t> out(6);
+  EXPECT_EQ(suffix_array_bytes(banana.data(), sa.data(), 6, 0, nullptr), 0);
+  EXPECT_EQ(sa, (std::vector<std::int32_t>{5, 3, 1, 0, 4, 2}));
+  EXPECT_EQ(bwt_forward(banana.data(), out.data(), work.data(), 6, 0, nullptr), 4);
+  EXPECT_EQ(out, naive::bytes_of("annbaa"));
+  EXPECT_EQ(bwt_forward_sampled(banana.data(), out.data(), work.data(), 6, 0, nullptr, 2,
+                                samples.data()),
+            0);
+  EXPECT_EQ(out, naive::bytes_of("annbaa"));
+  EXPECT_EQ(samples, (std::vector<std::int32_t>{4, 6, 5}));
+  EXPECT_EQ(inverse_of(out, 2, samples), banana);
+  EXPECT_EQ(inverse_of(out, 6, {4}), banana);
+
+  const bytes ab = naive::bytes_of("ab");
+  std::vector<std::uint8_t> out2(2);
+  EXPECT_EQ(bwt_forward(ab.data(), out2.data(), work.data(), 2, 0, nullptr), 1);
+  EXPECT_EQ(out2, naive::bytes_of("ba"));
+}
+
 TEST(ByteEntries, SuffixArrayInEveryForm) {
   sort_context *context = sort_context_create();
   sort_context *context3 = sort_context_create_threads(3);
@@ -82,18 +116,6 @@ TEST(ByteEntries, SuffixArrayInEveryForm) {
   }
   sort_context_free(context3);
   sort_context_free(context);
-}
-
-// Restores the text from a transform and its sampled indexes.
-bytes inverse_of(const std::vector<std::uint8_t> &bwt, std::int32_t interval,
-                 const std::vector<std::int32_t> &sampled) {
-  const std::int32_t n = static_cast<std::int32_t>(bwt.size());
-  std::vector<std::uint32_t> work(n + 1, 0);
-  bytes restored(n);
-  const sort_status status = bwt_inverse_sampled(bwt.data(), restored.data(), work.data(), n,
-                                                 nullptr, interval, sampled.data());
-  EXPECT_EQ(status, 0);
-  return restored;
 }
 
 TEST(ByteEntries, TransformInEveryFormAndBack) {

@@ -2,6 +2,7 @@
 // several threads, thread counts 0, 1, 2, 3, 7) against the naive oracle, and
 // the round trip through the inverse.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdint>
 #include <cstring>
@@ -256,4 +257,33 @@ TEST(IntegerEntries, EveryFormMatchesTheOracle) {
       }
     }
   }
+}
+
+// The runtime may grant fewer threads than asked: dynamic adjustment on, or
+// a call from inside a region whose nested regions get one thread. Every
+// form must still give the oracle's result.
+TEST(ForwardEntries, SmallerTeamsThanRequested) {
+  const std::vector<std::uint8_t> text = naive::random_bytes(200000, 5, 17);
+  const std::int32_t n = static_cast<std::int32_t>(text.size());
+  const std::vector<std::int32_t> expected_sa = naive::suffix_array_doubling(text);
+  const naive::transform t = naive::bwt_from_suffix_array(text, expected_sa);
+  auto check = [&](const char *how) {
+    std::vector<std::int32_t> sa(n), work(n);
+    std::vector<std::uint8_t> output(n);
+    EXPECT_EQ(suffix_array_bytes_threads(text.data(), sa.data(), n, 0, nullptr, 6), SORT_OK) << how;
+    EXPECT_EQ(sa, expected_sa) << how;
+    EXPECT_EQ(bwt_forward_threads(text.data(), output.data(), work.data(), n, 0, nullptr, 6),
+              t.primary_index)
+        << how;
+    EXPECT_EQ(output, t.bytes) << how;
+  };
+  const int was_dynamic = omp_get_dynamic();
+  omp_set_dynamic(1);
+  check("dynamic adjustment");
+  omp_set_dynamic(was_dynamic);
+  const int was_levels = omp_get_max_active_levels();
+  omp_set_max_active_levels(1);
+#pragma omp parallel num_threads(2)
+  check("nested region");
+  omp_set_max_active_levels(was_levels);
 }

@@ -157,6 +157,7 @@ TEST(IntDriver, ShortTextsAndTheFixturesOfTwoSymbols) {
       {{1, 0}, 2},          {{0, 1}, 2},       {{0, 0}, 1},          {{5, 5}, 9},
       {{2, 2, 3, 1}, 4},    {{3, 1, 2}, 4},    {{0, 1, 0, 1, 0, 1}, 2},
       {{1, 0, 1, 0, 1, 0}, 2}, {{2, 1, 2, 1, 2, 1, 0}, 3},
+      {text32(50, 0), 1},   {text32(50, 6), 7},
   };
   for (const fixture &f : fixtures) {
     for (std::int32_t extra : {0, 1, 7, 100}) {
