@@ -100,18 +100,21 @@ void bwt_inverse_with_tables(const std::uint8_t *bwt, std::uint8_t *output,
                              std::uint32_t *work_array, std::int32_t n,
                              const std::int32_t *histogram, std::int32_t sample_interval,
                              const std::int32_t *sampled_indexes, std::uint32_t *bigram_starts,
-                             std::uint16_t *bigram_lookup, std::uint32_t *thread_areas,
+                             std::uint16_t *bigram_lookup,
+                             [[maybe_unused]] std::uint32_t *thread_areas,
                              std::int32_t thread_count) {
+#ifdef TRELVO_BASELINE
+  thread_count = 1;  // no teams without the runtime
+#endif
+  if (thread_count >= 2 && n >= parallel_build_threshold) {
 #ifndef TRELVO_BASELINE
-  if (thread_count >= 2 && n >= parallel_build_threshold)
     bigram_tables_build_parallel(bwt, work_array, n, histogram, sampled_indexes, bigram_starts,
                                  bigram_lookup, thread_areas, thread_count);
-  else
-#else
-  (void)thread_areas;
 #endif
+  } else {
     bigram_tables_build(bwt, work_array, n, histogram, sampled_indexes[0], bigram_starts,
                         bigram_lookup);
+  }
 
   const std::uint8_t first_byte = bwt[0];
   // Row 0 and the row of the one-byte suffix (the first row of the block of
@@ -136,13 +139,14 @@ void bwt_inverse_with_tables(const std::uint8_t *bwt, std::uint8_t *output,
                            sampled_indexes + share.first, bigram_starts, bigram_lookup,
                            share.count, holds_last ? last_length : r);
   };
-#ifndef TRELVO_BASELINE
   if (team > 1) {
+#ifndef TRELVO_BASELINE
 #pragma omp parallel num_threads(team)
     decode_share(omp_get_thread_num(), omp_get_num_threads());
-  } else
 #endif
+  } else {
     decode_share(0, 1);
+  }
 
   output[n - 1] = first_byte;
 }

@@ -70,10 +70,15 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
   std::int32_t *starts = table + bucket_starts_offset;
   std::int32_t *ends = table + bucket_ends_offset;
 
-  // 1. Types, class counts and the LMS positions at the end of the array.
-  const std::int32_t m = lms_collect_bytes(text, work_array, n, table, thread_count, thread_slots);
+  // Types, class counts and the LMS positions at the end of the array.
+  // The collection, the radix sort and the second gathering share per-thread
+  // results, so they run on the same team.
+  std::int32_t collection_team =
+      thread_slots != nullptr ? team_requested_planned(thread_count, n) : 1;
+  const std::int32_t m =
+      lms_collect_bytes(text, work_array, n, table, collection_team, thread_slots);
 
-  // 2. Bucket bounds and the histogram.
+  // Bucket bounds and the histogram.
   std::int32_t k = 0;
   {
     std::int32_t s = 0;
@@ -88,19 +93,19 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     }
   }
 
-  // 3. Every zero-terminated string must be non-empty: each zero byte but the
+  // Every zero-terminated string must be non-empty: each zero byte but the
   // last is then an LMS position and the last one is L after L.
   if (multistring && (class_counts[class_s_after_s] != 0 || class_counts[class_l_after_s] != 0 ||
                       class_counts[class_l_after_l] != 1))
     return SORT_ERR_ARGUMENT;
 
   if (m > 0) {
-    // 5. Only the positions after the first LMS position take part in the
+    // Only the positions after the first LMS position take part in the
     // partial sorting.
     const std::int32_t f = work_array[n - m];
     class_counts_trim(text, class_counts, f);
 
-    // 6. Left part: per byte, the LMS positions and the L-type positions
+    // Left part: per byte, the LMS positions and the L-type positions
     // preceded by L-type.
     std::int32_t left_size = 0;
     for (std::int32_t c = 0; c < 256; ++c) {
@@ -109,19 +114,20 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       left_bounds[2 * c] = left_size;
     }
 
-    // 7. Radix sort of the LMS positions after f into the ends of their left
+    // Radix sort of the LMS positions after f into the ends of their left
     // regions. In multistring mode byte 0's region keeps its last slot for
     // the text's last position.
     if (multistring) --left_bounds[0];
     const bool cleared = thread_count > 1 && n >= parallel_threshold;
     if (cleared) std::fill(work_array, work_array + (n - m), 0);
-    lms_bucket_sort_bytes(text, work_array, n, m, table, thread_count, thread_slots);
+    lms_bucket_sort_bytes(text, work_array, n, m, table,
+                          m >= parallel_threshold ? collection_team : 1, thread_slots);
     if (cleared) std::fill(work_array + (n - m), work_array + n, 0);
 
     // 8. f counts again among the LMS positions.
     ++class_counts[4 * text[f] + class_lms];
 
-    // 9. Partial-scan bounds. The pair 2c, 2c + 1 is written after byte c's
+    // Partial-scan bounds. The pair 2c, 2c + 1 is written after byte c's
     // four counts were read. Entry left_size lies in neither part.
     {
       std::int32_t right = left_size + 1;
@@ -136,14 +142,14 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       std::fill(trackers, trackers + 512, 0);
     }
 
-    // 10. Every LMS position of a zero byte after f ends a string of its own:
+    // Every LMS position of a zero byte after f ends a string of its own:
     // mark each, so that each opens a group.
     if (multistring) {
       left_bounds[1] = left_bounds[3] - 1;
       suffix_markers_flip(work_array, left_bounds[1], thread_count);
     }
 
-    // 11. The scans start from the last suffix, marked, d = 1.
+    // The scans start from the last suffix, marked, d = 1.
     {
       const std::int32_t c = text[n - 1];
       const std::int32_t v = 2 * c + (text[n - 2] >= c);
@@ -152,14 +158,33 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
     }
     std::int32_t d = 1;
 
-    // 12, 13. The partial scans.
-    d = partial_scan_left_to_right_bytes(text, work_array, table, d, 0, left_size);
-    partial_markers_shift(work_array, table, n, thread_count);
+    // The partial scans; on a team only over a cleared array.
     const std::int64_t right_start = std::int64_t{left_size} + 1;
     const std::int64_t right_size = std::int64_t{n} - f - right_start;
+    [[maybe_unused]] const bool team_scans = cleared && thread_slots != nullptr;
+    auto left_to_right = [&] {
+#ifndef TRELVO_BASELINE
+      if (team_scans && left_size >= parallel_threshold)
+        return partial_scan_team(text, work_array, table, k, d, 0, left_size, true, false,
+                                 thread_count, thread_slots);
+#endif
+      return partial_scan_left_to_right_bytes(text, work_array, table, d, 0, left_size);
+    };
+    auto right_to_left = [&] {
+#ifndef TRELVO_BASELINE
+      if (team_scans && right_size >= parallel_threshold)
+        return partial_scan_team(text, work_array, table, k, d, right_start, right_size, false,
+                                 multistring, thread_count, thread_slots);
+#endif
+      return multistring ? partial_scan_right_to_left_multistring(text, work_array, table, d,
+                                                                  right_start, right_size)
+                         : partial_scan_right_to_left_bytes(text, work_array, table, d,
+                                                            right_start, right_size);
+    };
+    d = left_to_right();
+    partial_markers_shift(work_array, table, n, thread_count);
+    d = right_to_left();
     if (multistring) {
-      d = partial_scan_right_to_left_multistring(text, work_array, table, d, right_start,
-                                                 right_size);
       // The LMS positions of zero bytes stayed where the radix sort put
       // them; f joins them at the front when its byte is 0.
       const std::int32_t e = table[3];
@@ -169,11 +194,9 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
         work_array[0] = f | suffix_marker;
       }
       table[1] = 0;
-    } else {
-      d = partial_scan_right_to_left_bytes(text, work_array, table, d, right_start, right_size);
     }
 
-    // 14. Names; the reduced problem when they repeat.
+    // Names; the reduced problem when they repeat.
     const std::int32_t names =
         lms_renumber_and_gather(work_array, n, m, fs, thread_count, thread_slots);
     if (names < m) {
@@ -181,11 +204,11 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
           induced_sort_int32(work_array + (std::int64_t{n} + fs - m), work_array, m, names,
                              fs + n - 2 * m, thread_count, thread_slots);
       if (status != 0) return SORT_ERR_MEMORY;
-      lms_gather_bytes(text, work_array, n, thread_count, thread_slots);
+      lms_gather_bytes(text, work_array, n, collection_team, thread_slots);
       lms_map_back(work_array, n, m, team_requested(thread_count, m));
     }
 
-    // 15. The sorted LMS suffixes at the ends of their buckets; in
+    // The sorted LMS suffixes at the ends of their buckets; in
     // multistring mode bucket 0's last slot stays free for the last suffix.
     if (multistring) --ends[0];
     lms_place_at_bucket_ends(work_array, n, m, table, ends);
@@ -194,12 +217,12 @@ std::int32_t induced_sort_bytes(const std::uint8_t *text, std::int32_t *work_arr
       ++ends[0];
     }
   } else {
-    // 4. No LMS position: the final scans alone sort the text.
+    // No LMS position: the final scans alone sort the text.
     std::fill(work_array, work_array + n, 0);
     if (multistring) starts[0] = ends[0] - 1;
   }
 
-  // 16. Final induction.
+  // Final induction.
   return final_induction_bytes(text, work_array, n, table, k, sort_mode, sample_interval,
                                sampled_indexes, thread_count, thread_slots);
 }

@@ -201,6 +201,7 @@ void bucket_tails_clear_worker(std::int32_t *work_array, const std::int32_t *hea
     if (heads[c] < ends[c]) std::fill(work_array + heads[c], work_array + ends[c], 0);
 }
 
+#ifndef TRELVO_BASELINE
 namespace {
 
 // Empties the S-type part of every bucket, as the left-to-right scan left
@@ -208,20 +209,12 @@ namespace {
 // is in place. Byte values are dealt to the team cyclically.
 void bucket_tails_clear(std::int32_t *work_array, const std::int32_t *heads,
                         const std::int32_t *ends, std::int32_t thread_count) {
-#ifndef TRELVO_BASELINE
-  if (thread_count > 1) {
 #pragma omp parallel num_threads(thread_count)
-    bucket_tails_clear_worker(work_array, heads, ends, omp_get_thread_num(),
-                              omp_get_num_threads());
-    return;
-  }
-#else
-  (void)thread_count;
-#endif
-  bucket_tails_clear_worker(work_array, heads, ends, 0, 1);
+  bucket_tails_clear_worker(work_array, heads, ends, omp_get_thread_num(), omp_get_num_threads());
 }
 
 }  // namespace
+#endif
 
 // ---------------------------------------------------------------- the phase
 
@@ -230,8 +223,6 @@ std::int32_t final_induction_bytes(const std::uint8_t *text, std::int32_t *work_
                                    std::int32_t sort_mode, std::int32_t sample_interval,
                                    std::int32_t *sampled_indexes, std::int32_t thread_count,
                                    thread_slot *thread_slots) {
-  (void)k;
-  (void)thread_slots;
   std::int32_t *heads = table + bucket_starts_offset;
   std::int32_t *ends = table + bucket_ends_offset;
   const bool multistring = (sort_mode & sort_mode_multistring) != 0;
@@ -240,7 +231,11 @@ std::int32_t final_induction_bytes(const std::uint8_t *text, std::int32_t *work_
   const std::int32_t interval_mask = sampled ? sample_interval - 1 : 0;
   // The scans of the parallel path take an empty slot for one not yet
   // filled; the tails are cleared for them only.
-  const bool parallel_path = thread_count > 1 && n >= parallel_threshold;
+  [[maybe_unused]] const bool parallel_path = thread_count > 1 && n >= parallel_threshold;
+#ifdef TRELVO_BASELINE
+  (void)k;
+  (void)thread_slots;
+#endif
 
   // The last suffix first, at the head of its bucket.
   {
@@ -252,9 +247,29 @@ std::int32_t final_induction_bytes(const std::uint8_t *text, std::int32_t *work_
           slot + 1;
   }
 
+#ifndef TRELVO_BASELINE
+  if (parallel_path && thread_slots != nullptr) {
+    final_scan_team(text, work_array, n, heads, k, sort_mode, true, -1, interval_mask,
+                    sampled_indexes, thread_count, thread_slots);
+    bucket_tails_clear(work_array, heads, ends, thread_count);
+    std::int64_t floor = -1;
+    if (multistring) {
+      suffix_markers_flip(work_array, ends[0], thread_count);
+      floor = std::int64_t{ends[0]} - 1;
+      if (n - ends[0] < parallel_threshold) {
+        final_scan_multistring_right_to_left(text, work_array, ends, ends[0], n - ends[0]);
+        return 0;
+      }
+    }
+    const std::int64_t empty_row =
+        final_scan_team(text, work_array, n, ends, k, sort_mode, false, floor, interval_mask,
+                        sampled_indexes, thread_count, thread_slots);
+    return transform && !sampled ? static_cast<std::int32_t>(empty_row) : 0;
+  }
+#endif
+
   if (!transform) {
     final_scan_sa_left_to_right(text, work_array, heads, 0, n);
-    if (parallel_path) bucket_tails_clear(work_array, heads, ends, thread_count);
     if (!multistring) {
       final_scan_sa_right_to_left(text, work_array, ends, 0, n);
       return 0;
@@ -269,14 +284,12 @@ std::int32_t final_induction_bytes(const std::uint8_t *text, std::int32_t *work_
   if (sampled) {
     final_scan_sampled_left_to_right(text, work_array, heads, 0, n, interval_mask,
                                      sampled_indexes);
-    if (parallel_path) bucket_tails_clear(work_array, heads, ends, thread_count);
     final_scan_sampled_right_to_left(text, work_array, ends, 0, n, interval_mask,
                                      sampled_indexes);
     return 0;
   }
 
   final_scan_bwt_left_to_right(text, work_array, heads, 0, n);
-  if (parallel_path) bucket_tails_clear(work_array, heads, ends, thread_count);
   return static_cast<std::int32_t>(final_scan_bwt_right_to_left(text, work_array, ends, 0, n));
 }
 

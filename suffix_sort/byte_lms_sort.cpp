@@ -2,6 +2,7 @@
 // partial induction scans that sort them by LMS substring and leave group
 // markers, and the second gathering after the reduced problem.
 #include <algorithm>
+#include <cstring>
 
 #include "byte_phases.h"
 
@@ -87,12 +88,48 @@ std::int64_t lms_collect_bytes_worker(const std::uint8_t *text, std::int32_t *wo
 }
 
 std::int32_t lms_collect_bytes(const std::uint8_t *text, std::int32_t *work_array,
-                               std::int32_t n, std::int32_t *table, std::int32_t thread_count,
+                               std::int32_t n, std::int32_t *table, std::int32_t &team,
                                thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  return static_cast<std::int32_t>(
-      lms_collect_bytes_worker(text, work_array, n, table + class_counts_offset, 0, n));
+  std::int64_t m = 0;
+  bool shared = false;
+  planned_region(
+      team,
+      [&](int t, int threads) {
+        // Each thread gathers its share's LMS positions at the share's top
+        // and counts into its own area.
+        thread_slot &slot = thread_slots[t];
+        const share_range r = range_share(0, n, t, threads);
+        slot.position = r.end;
+        slot.lms_count = lms_collect_bytes_worker(text, work_array, n, slot.counters, r.begin,
+                                                  r.end - r.begin);
+        if (slot.lms_count > 0) slot.last_lms = work_array[r.end - 1];
+        team_barrier();
+        if (t == 0) {
+          // From the last thread to the first: the lists move up to end just
+          // below the one placed before, and each area is left holding the
+          // counts of the threads to its right.
+          std::int32_t *counts = table + class_counts_offset;
+          std::fill_n(counts, counters_per_thread, 0);
+          for (int u = threads - 1; u >= 0; --u) {
+            const thread_slot &us = thread_slots[u];
+            m += us.lms_count;
+            if (u != threads - 1 && us.lms_count > 0)
+              std::memmove(work_array + (n - m), work_array + (us.position - us.lms_count),
+                           static_cast<std::size_t>(us.lms_count) * sizeof(std::int32_t));
+            for (std::int64_t x = 0; x < counters_per_thread; ++x) {
+              const std::int32_t before = counts[x];
+              counts[x] = before + us.counters[x];
+              us.counters[x] = before;
+            }
+          }
+          shared = true;
+        }
+      },
+      [&] {
+        m = lms_collect_bytes_worker(text, work_array, n, table + class_counts_offset, 0, n);
+      });
+  if (team > 1 && !shared) team = 1;  // the runtime gave another team: one thread did it all
+  return static_cast<std::int32_t>(m);
 }
 
 std::int64_t lms_gather_bytes_worker(const std::uint8_t *text, std::int32_t *work_array,
@@ -102,10 +139,24 @@ std::int64_t lms_gather_bytes_worker(const std::uint8_t *text, std::int32_t *wor
 }
 
 void lms_gather_bytes(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
-                      std::int32_t thread_count, thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  lms_gather_bytes_worker(text, work_array, n, n - 1, 0, n);
+                      std::int32_t team, thread_slot *thread_slots) {
+  planned_region(
+      team,
+      [&](int t, int threads) {
+        // Thread t's piece ends below the pieces of the threads to its right,
+        // as the collection counted them.
+        std::int64_t above = 0;
+        for (int u = t + 1; u < threads; ++u) above += thread_slots[u].lms_count;
+        const share_range r = range_share(0, n, t, threads);
+        const std::int64_t top = std::int64_t{n} - 1 - above;
+        lms_gather_bytes_worker(text, work_array, n, top, r.begin, r.end - r.begin);
+        team_barrier();
+        // The last write of the thread to the right (a position that is not
+        // an LMS position) may have landed on this piece's top slot.
+        if (thread_slots[t].lms_count > 0)
+          work_array[top] = static_cast<std::int32_t>(thread_slots[t].last_lms);
+      },
+      [&] { lms_gather_bytes_worker(text, work_array, n, n - 1, 0, n); });
 }
 
 // ------------------------------------------------------------ radix sort
@@ -136,12 +187,31 @@ void lms_bucket_sort_bytes_worker(const std::uint8_t *text, std::int32_t *work_a
 }
 
 void lms_bucket_sort_bytes(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
-                           std::int32_t m, std::int32_t *table, std::int32_t thread_count,
+                           std::int32_t m, std::int32_t *table, std::int32_t team,
                            thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  if (m > 1)
-    lms_bucket_sort_bytes_worker(text, work_array, table + left_bounds_offset, n - m + 1, m - 1);
+  planned_region(
+      team,
+      [&](int t, int threads) {
+        // Write positions of this thread's own LMS positions: below those
+        // of the same byte held by the threads to its right.
+        std::int32_t *area = thread_slots[t].counters;
+        for (std::int32_t c = 0; c < 256; ++c)
+          area[2 * c] = table[left_bounds_offset + 2 * c] - area[4 * c + class_lms];
+        std::int64_t from_here = 0;
+        for (int u = t; u < threads; ++u) from_here += thread_slots[u].lms_count;
+        std::int64_t first = std::int64_t{n} - from_here;
+        std::int64_t count = thread_slots[t].lms_count;
+        if (from_here == m && count > 0) {
+          ++first;  // f stays out of the left part
+          --count;
+        }
+        if (count > 0) lms_bucket_sort_bytes_worker(text, work_array, area, first, count);
+      },
+      [&] {
+        if (m > 1)
+          lms_bucket_sort_bytes_worker(text, work_array, table + left_bounds_offset, n - m + 1,
+                                       m - 1);
+      });
 }
 
 // ---------------------------------------------------------------- markers

@@ -63,9 +63,14 @@ std::int64_t lms_collect_bytes_worker(const std::uint8_t *text, std::int32_t *wo
                                       std::int64_t size);
 
 // Class counts of all n positions into the table's first 1024 entries, the
-// LMS positions into work_array[n - m, n); returns m.
+// LMS positions into work_array[n - m, n); returns m. On a team of `team`
+// threads each slot keeps its share's LMS count and rightmost LMS position,
+// and its counter area the class counts of the threads to its right, for the
+// radix sort and the second gathering, which must run on the same team.
+// `team` comes back as 1 when the runtime formed another team and one thread
+// did everything.
 std::int32_t lms_collect_bytes(const std::uint8_t *text, std::int32_t *work_array,
-                               std::int32_t n, std::int32_t *table, std::int32_t thread_count,
+                               std::int32_t n, std::int32_t *table, std::int32_t &team,
                                thread_slot *thread_slots);
 
 // Moves the LMS positions work_array[start, start + size) (read from the top
@@ -78,7 +83,7 @@ void lms_bucket_sort_bytes_worker(const std::uint8_t *text, std::int32_t *work_a
 // Sorts every LMS position but the first (f = work_array[n - m]) to the end
 // of its byte's left region, through the table's left-region ends.
 void lms_bucket_sort_bytes(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
-                           std::int32_t m, std::int32_t *table, std::int32_t thread_count,
+                           std::int32_t m, std::int32_t *table, std::int32_t team,
                            thread_slot *thread_slots);
 
 // Toggles the marker of work_array[start, start + size).
@@ -109,6 +114,26 @@ std::int32_t partial_scan_right_to_left_multistring(const std::uint8_t *text,
                                                     std::int32_t d, std::int64_t start,
                                                     std::int64_t size);
 
+#ifndef TRELVO_BASELINE
+// Stage of the right-to-left partial scans on a team: pairs (v, entry) of
+// [start, start + size) read from the top down, counts per index v in
+// counters[0, 2k), the local marker number (from 1) of the last entry
+// through v in counters[512 + v]; the slot's `position` receives the
+// markers passed, `count` the pairs staged.
+void partial_scan_stage_right_to_left(const std::uint8_t *text, std::int32_t *work_array,
+                                      std::int32_t k, std::int32_t *counters, scan_pair *pairs,
+                                      std::int64_t start, std::int64_t size, thread_slot &slot);
+
+// A partial scan of [start, start + size) run by run on a team of
+// thread_count (> 1) threads; d in and out. Needs a work array in which
+// every entry not yet filled is 0.
+std::int32_t partial_scan_team(const std::uint8_t *text, std::int32_t *work_array,
+                               std::int32_t *table, std::int32_t k, std::int32_t d,
+                               std::int64_t start, std::int64_t size, bool left_to_right,
+                               bool multistring, std::int32_t thread_count,
+                               thread_slot *thread_slots);
+#endif
+
 // The collection worker without counters: gathers the LMS positions of
 // [start, start + size) downwards from `top`; returns their number.
 std::int64_t lms_gather_bytes_worker(const std::uint8_t *text, std::int32_t *work_array,
@@ -117,7 +142,7 @@ std::int64_t lms_gather_bytes_worker(const std::uint8_t *text, std::int32_t *wor
 
 // The LMS positions again in work_array[n - m, n), in increasing order.
 void lms_gather_bytes(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
-                      std::int32_t thread_count, thread_slot *thread_slots);
+                      std::int32_t team, thread_slot *thread_slots);
 
 // ------------------------------------------------------- final induction
 
@@ -148,6 +173,37 @@ void final_scan_sampled_right_to_left(const std::uint8_t *text, std::int32_t *wo
 void bucket_tails_clear_worker(std::int32_t *work_array, const std::int32_t *heads,
                                const std::int32_t *ends, std::int32_t first_byte,
                                std::int32_t stride);
+
+#ifndef TRELVO_BASELINE
+// Steps of the final scans on a team. A stage walks a share in the scan's
+// direction, rewrites each slot as the plain scan does, stages one pair
+// (byte, entry to place) per induced suffix and counts it under its byte in
+// counters[0, k); it returns the pairs staged. A commit writes staged pairs
+// through per-byte write positions: ascending from starts[c] left to right,
+// descending below starts[c] right to left.
+std::int64_t final_chunk_stage_sa_right_to_left(const std::uint8_t *text, std::int32_t *work_array,
+                                                std::int32_t k, std::int32_t *counters,
+                                                scan_pair *pairs, std::int64_t first,
+                                                std::int64_t count);
+std::int64_t final_chunk_stage_bwt_left_to_right(const std::uint8_t *text,
+                                                 std::int32_t *work_array, std::int32_t k,
+                                                 std::int32_t *counters, scan_pair *pairs,
+                                                 std::int64_t first, std::int64_t count);
+void final_chunk_commit_left_to_right(std::int32_t *work_array, std::int32_t *starts,
+                                      const scan_pair *pairs, std::int64_t count);
+void final_chunk_commit_right_to_left(std::int32_t *work_array, std::int32_t *starts,
+                                      const scan_pair *pairs, std::int64_t count);
+
+// One final scan of the mode run by run on a team of thread_count (> 1)
+// threads: left to right over [0, n), or right to left from n - 1 down to
+// floor + 1. `buckets` are the heads or the ends it moves. Returns, for the
+// transform right to left, the lowest slot found empty, else -1.
+std::int64_t final_scan_team(const std::uint8_t *text, std::int32_t *work_array, std::int64_t n,
+                             std::int32_t *buckets, std::int32_t k, std::int32_t sort_mode,
+                             bool left_to_right, std::int64_t floor, std::int32_t interval_mask,
+                             std::int32_t *sampled_indexes, std::int32_t thread_count,
+                             thread_slot *thread_slots);
+#endif
 
 // The last phase of the driver: places the last suffix, runs the two final
 // scans of the mode and returns the driver's result (0, or for the transform

@@ -495,6 +495,15 @@ std::int32_t induced_sort_int32_level(std::int32_t *T, std::int32_t *SA, std::in
 std::int32_t induced_sort_int32(std::int32_t *text, std::int32_t *work_array, std::int32_t n,
                                 std::int32_t alphabet_size, std::int32_t extra_space,
                                 std::int32_t thread_count, thread_slot *thread_slots) {
+  // Counters are addressed by symbol: a symbol outside 0 .. alphabet_size - 1
+  // would reach memory outside every counter area, so such a text is refused
+  // untouched (one read pass, small beside the sort).
+  if (alphabet_size < 1) return SORT_ERR_ARGUMENT;
+  std::uint32_t out_of_range = 0;
+  for (std::int64_t i = 0; i < n; ++i)
+    out_of_range |= static_cast<std::uint32_t>(text[i]) >= static_cast<std::uint32_t>(alphabet_size);
+  if (out_of_range != 0) return SORT_ERR_ARGUMENT;
+
   alignas(64) std::int32_t local_scratch[local_scratch_entries];
   return induced_sort_int32_level(text, work_array, n, alphabet_size, extra_space, thread_count,
                                   thread_slots, local_scratch);

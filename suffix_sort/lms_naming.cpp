@@ -3,6 +3,7 @@
 #include "lms_naming.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "byte_phases.h"
 
@@ -63,16 +64,87 @@ std::int64_t lms_names_gather(std::int32_t *work_array, std::int32_t m, std::int
   return top - 1 - w;
 }
 
+namespace {
+
+std::int32_t lms_renumber_team(std::int32_t *work_array, std::int32_t m, std::int32_t team,
+                               thread_slot *thread_slots) {
+#ifndef TRELVO_BASELINE
+  if (team > 1) {
+    std::int32_t names = 0;
+    // Count, then prefix: each share's first name is the number of marked
+    // entries in the shares before it.
+#pragma omp parallel num_threads(team)
+    {
+      const int t = thread_number(), threads = team_size();
+      const share_range r = range_share(0, m, t, threads);
+      std::int64_t marked = 0;
+      for (std::int64_t i = r.begin; i < r.end; ++i) marked += work_array[i] < 0;
+      thread_slots[t].count = marked;
+      team_barrier();
+      const std::int32_t first = static_cast<std::int32_t>(counts_before(thread_slots, t));
+      if (t == threads - 1) names = first + static_cast<std::int32_t>(marked);
+      lms_renumber(work_array, m, first, r.begin, r.end - r.begin);
+    }
+    return names;
+  }
+#else
+  (void)team;
+  (void)thread_slots;
+#endif
+  return lms_renumber(work_array, m, 0, 0, m);
+}
+
+void lms_names_gather_team(std::int32_t *work_array, std::int32_t m, std::int64_t top,
+                           std::int64_t slot_count, std::int32_t team, thread_slot *thread_slots) {
+#ifndef TRELVO_BASELINE
+  if (team > 1) {
+    // Gather, then move: every thread but the last compacts into the top of
+    // its own share; thread 0 then moves the pieces up, from the last but
+    // one to the first, to end just below the piece placed before.
+#pragma omp parallel num_threads(team)
+    {
+      const int t = thread_number(), threads = team_size();
+      const share_range r = range_share(0, slot_count, t, threads);
+      const std::int64_t piece_top = t == threads - 1 ? top : m + r.end;
+      const std::int64_t count =
+          lms_names_gather(work_array, m, piece_top, r.begin, r.end - r.begin);
+      thread_slots[t].count = count;
+      thread_slots[t].position = piece_top - count;
+      team_barrier();
+      if (t == 0) {
+        std::int64_t g = top;
+        for (int u = threads - 1; u >= 0; --u) {
+          const thread_slot &us = thread_slots[u];
+          g -= us.count;
+          if (u != threads - 1 && us.count > 0)
+            std::memmove(work_array + g, work_array + us.position,
+                         static_cast<std::size_t>(us.count) * sizeof(std::int32_t));
+        }
+      }
+    }
+    return;
+  }
+#else
+  (void)team;
+  (void)thread_slots;
+#endif
+  lms_names_gather(work_array, m, top, 0, slot_count);
+}
+
+}  // namespace
+
 std::int32_t lms_renumber_and_gather(std::int32_t *work_array, std::int32_t n, std::int32_t m,
                                      std::int32_t fs, std::int32_t thread_count,
                                      thread_slot *thread_slots) {
-  (void)thread_slots;
-  (void)thread_count;
   const std::int64_t slot_count = n >> 1;
+  const bool slots_given = thread_slots != nullptr;
   std::fill_n(work_array + m, slot_count, 0);
-  const std::int32_t names = lms_renumber(work_array, m, 0, 0, m);
+  const std::int32_t names = lms_renumber_team(
+      work_array, m, slots_given ? team_requested(thread_count, m) : 1, thread_slots);
   if (names < m) {
-    lms_names_gather(work_array, m, std::int64_t{n} + fs, 0, slot_count);
+    lms_names_gather_team(work_array, m, std::int64_t{n} + fs, slot_count,
+                          slots_given ? team_requested(thread_count, slot_count) : 1,
+                          thread_slots);
   } else {
     for (std::int32_t i = 0; i < m; ++i) work_array[i] &= position_mask;
   }

@@ -13,7 +13,10 @@
  * (1 .. n). Sampled indexes record the rows of the suffixes starting at text
  * positions 0, r, 2r, ...; entry 0 is the primary index.
  *
- * thread_count: 0 means the OpenMP runtime's default, 1 no parallel work.
+ * thread_count: 0 means the OpenMP runtime's default, 1 no parallel work, a
+ * negative count is rejected; counts above 256 work as 256. A team smaller
+ * than requested (thread limit, nested regions, dynamic adjustment) gives
+ * the same result.
  *
  * The build without the OpenMP runtime (TRELVO_BASELINE) contains only
  * bwt_forward and bwt_inverse_sampled.

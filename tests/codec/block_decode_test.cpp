@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <set>
 
@@ -292,6 +293,27 @@ TEST(BlockDecode, StoredBlocks) {
       EXPECT_EQ(r.output, data);
     }
   }
+  state.reset();
+  EXPECT_EQ(broken_guards, 0);
+}
+
+TEST(BlockDecode, StoredFuzzSeedsDecode) {
+  // Each seed is the original size and a valid block of one stage path.
+  auto state = fixture::make_state(block_size);
+  ASSERT_NE(state, nullptr);
+  int seeds = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(TRELVO_FUZZ_CORPUS "/decode_block")) {
+    SCOPED_TRACE(entry.path().string());
+    const bytes seed = naive::file_prefix(entry.path().string(), 1 << 20);
+    ASSERT_GE(seed.size(), 12u);
+    const auto original = static_cast<std::int32_t>(fixture::load_u32(seed.data()));
+    const bytes block(seed.begin() + 4, seed.end());
+    const decode_result r = run(state.get(), {block, capacity, static_cast<std::int32_t>(block.size()), original});
+    EXPECT_EQ(r.code, TVO_NO_ERROR);
+    EXPECT_EQ(r.returned, original);
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 5);
   state.reset();
   EXPECT_EQ(broken_guards, 0);
 }

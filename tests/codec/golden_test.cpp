@@ -140,6 +140,43 @@ TEST(Golden, LzpLengthCodeBoundaries) {
             -1);
 }
 
+// One 40-byte match (2 bytes for 40: a gain of 38) and `escapes` literal
+// 0xF2 bytes that have a candidate (2 bytes each: a loss of one each).
+bytes gain_of(int escapes) {
+  std::vector<bytes> contexts;
+  bytes v;
+  for (int j = 0; j < escapes; ++j) {
+    contexts.push_back(naive::random_bytes(4, 200, 1000 + static_cast<std::uint64_t>(j)));
+    v.insert(v.end(), contexts.back().begin(), contexts.back().end());
+    v.push_back(static_cast<std::uint8_t>(j % 200));
+  }
+  const bytes m = naive::random_bytes(50, 200, 77);
+  v.insert(v.end(), m.begin(), m.end());
+  const bytes gap = naive::random_bytes(20, 200, 78);
+  v.insert(v.end(), gap.begin(), gap.end());
+  v.insert(v.end(), m.begin(), m.begin() + 44);
+  v.push_back(static_cast<std::uint8_t>((m[44] + 1) % 200));
+  for (const bytes &c : contexts) {
+    v.insert(v.end(), c.begin(), c.end());
+    v.push_back(0xF2);
+  }
+  const bytes tail = naive::random_bytes(100, 200, 79);
+  v.insert(v.end(), tail.begin(), tail.end());
+  return v;
+}
+
+TEST(Golden, LzpGainBoundary) {
+  // The stage must shorten its input by more than 8 bytes: exactly 8 is
+  // refused, 9 is taken.
+  std::vector<std::int32_t> table(codec::lzp_table_size);
+  for (int escapes : {29, 30}) {
+    const bytes text = gain_of(escapes);
+    const auto n = static_cast<std::int64_t>(text.size());
+    bytes out(text.size());
+    EXPECT_EQ(codec::lzp_stage_encode(text.data(), n, out.data(), table.data()), escapes == 29 ? n - 9 : -1);
+  }
+}
+
 TEST(Golden, RunLengthExamples) {
   auto encode = [](const bytes &in) {
     bytes out(in.size() + 32, 0xEE);

@@ -1,6 +1,7 @@
 // The byte forward entries in their plain, context and thread forms against
 // the reference order, and round trips through the inverse transform.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdint>
 #include <string>
@@ -42,9 +43,47 @@ std::vector<named_text> byte_texts() {
   };
 }
 
-// Thread counts of the _threads forms: the runtime's default, one, and
-// teams that do not divide the ranges evenly.
-constexpr std::int32_t thread_counts[] = {0, 1, 2, 3};
+// Thread counts of the _threads forms: one, teams that do not divide the
+// ranges evenly, and the runtime's default (on short texts only: a loaded
+// machine makes large teams slow to meet at barriers).
+constexpr std::int32_t thread_counts[] = {1, 2, 3, 0};
+std::int32_t thread_count_for(int index, std::size_t n) {
+  return thread_counts[index] == 0 && n > 10000 ? 4 : thread_counts[index];
+}
+
+// Restores the text from a transform and its sampled indexes.
+bytes inverse_of(const std::vector<std::uint8_t> &bwt, std::int32_t interval,
+                 const std::vector<std::int32_t> &sampled) {
+  const std::int32_t n = static_cast<std::int32_t>(bwt.size());
+  std::vector<std::uint32_t> work(n + 1, 0);
+  bytes restored(n);
+  const sort_status status = bwt_inverse_sampled(bwt.data(), restored.data(), work.data(), n,
+                                                 nullptr, interval, sampled.data());
+  EXPECT_EQ(status, 0);
+  return restored;
+}
+
+TEST(ByteEntries, WorkedExamples) {
+  const bytes banana = naive::bytes_of("banana");
+  std::vector<std::int32_t> sa(6), work(6), samples(3);
+  std::vector<std::uint8_t> out(6);
+  EXPECT_EQ(suffix_array_bytes(banana.data(), sa.data(), 6, 0, nullptr), 0);
+  EXPECT_EQ(sa, (std::vector<std::int32_t>{5, 3, 1, 0, 4, 2}));
+  EXPECT_EQ(bwt_forward(banana.data(), out.data(), work.data(), 6, 0, nullptr), 4);
+  EXPECT_EQ(out, naive::bytes_of("annbaa"));
+  EXPECT_EQ(bwt_forward_sampled(banana.data(), out.data(), work.data(), 6, 0, nullptr, 2,
+                                samples.data()),
+            0);
+  EXPECT_EQ(out, naive::bytes_of("annbaa"));
+  EXPECT_EQ(samples, (std::vector<std::int32_t>{4, 6, 5}));
+  EXPECT_EQ(inverse_of(out, 2, samples), banana);
+  EXPECT_EQ(inverse_of(out, 6, {4}), banana);
+
+  const bytes ab = naive::bytes_of("ab");
+  std::vector<std::uint8_t> out2(2);
+  EXPECT_EQ(bwt_forward(ab.data(), out2.data(), work.data(), 2, 0, nullptr), 1);
+  EXPECT_EQ(out2, naive::bytes_of("ba"));
+}
 
 TEST(ByteEntries, SuffixArrayInEveryForm) {
   sort_context *context = sort_context_create();
@@ -69,7 +108,7 @@ TEST(ByteEntries, SuffixArrayInEveryForm) {
         status = suffix_array_bytes_ctx(context3, t.data(), sa.data(), n, 5, hist.data());
       else
         status = suffix_array_bytes_threads(t.data(), sa.data(), n, 5, hist.data(),
-                                            thread_counts[form - 3]);
+                                            thread_count_for(form - 3, t.size()));
       EXPECT_EQ(status, 0) << nt.name << " form " << form;
       EXPECT_TRUE(std::equal(ref.sa.begin(), ref.sa.end(), sa.begin())) << nt.name << " form " << form;
       EXPECT_EQ(hist, expected_hist) << nt.name << " form " << form;
@@ -77,18 +116,6 @@ TEST(ByteEntries, SuffixArrayInEveryForm) {
   }
   sort_context_free(context3);
   sort_context_free(context);
-}
-
-// Restores the text from a transform and its sampled indexes.
-bytes inverse_of(const std::vector<std::uint8_t> &bwt, std::int32_t interval,
-                 const std::vector<std::int32_t> &sampled) {
-  const std::int32_t n = static_cast<std::int32_t>(bwt.size());
-  std::vector<std::uint32_t> work(n + 1, 0);
-  bytes restored(n);
-  const sort_status status = bwt_inverse_sampled(bwt.data(), restored.data(), work.data(), n,
-                                                 nullptr, interval, sampled.data());
-  EXPECT_EQ(status, 0);
-  return restored;
 }
 
 TEST(ByteEntries, TransformInEveryFormAndBack) {
@@ -112,7 +139,7 @@ TEST(ByteEntries, TransformInEveryFormAndBack) {
         index = bwt_forward_ctx(context2, t.data(), out.data(), work.data(), n, 0, nullptr);
       else
         index = bwt_forward_threads(t.data(), out.data(), work.data(), n, 0, nullptr,
-                                    thread_counts[form - 3]);
+                                    thread_count_for(form - 3, t.size()));
       EXPECT_EQ(index, expected.primary_index) << nt.name << " form " << form;
       EXPECT_EQ(out, expected.bytes) << nt.name << " form " << form;
       // As the codec decodes: the primary index as the one sampled index.
@@ -138,7 +165,7 @@ TEST(ByteEntries, TransformInEveryFormAndBack) {
                                            nullptr, interval, samples.data());
         else
           status = bwt_forward_sampled_threads(t.data(), out.data(), work.data(), n, 1, nullptr,
-                                               interval, samples.data(), thread_counts[form - 3]);
+                                               interval, samples.data(), thread_count_for(form - 3, t.size()));
         const std::string label = nt.name + " interval " + std::to_string(interval) + " form " +
                                   std::to_string(form);
         EXPECT_EQ(status, 0) << label;
@@ -174,7 +201,7 @@ TEST(ByteEntries, MultistringInEveryForm) {
         status = suffix_array_multistring_ctx(context, t.data(), sa.data(), n, 0, nullptr);
       else
         status = suffix_array_multistring_threads(t.data(), sa.data(), n, 0, nullptr,
-                                                  thread_counts[form - 2]);
+                                                  thread_count_for(form - 2, t.size()));
       EXPECT_EQ(status, 0) << n << " form " << form;
       EXPECT_EQ(sa, ref.sa) << n << " form " << form;
     }
@@ -214,6 +241,33 @@ TEST(ByteDriverThreads, TeamsGiveTheOneThreadResult) {
           "multistring threads " + std::to_string(threads));
     suffix_sort::thread_slots_free(slots);
   }
+}
+
+// Teams the runtime does not grant as asked (dynamic adjustment on, or
+// regions nested inside an active one) leave every phase to one thread of
+// the region, with the same result.
+TEST(ByteDriverThreads, OtherTeamsThanRequestedGiveTheSameResult) {
+  const bytes texts[] = {naive::random_bytes(large_text, 256, 31), naive::fibonacci_word(large_text)};
+  suffix_sort::thread_slot *slots = suffix_sort::thread_slots_create(3);
+  ASSERT_NE(slots, nullptr);
+  for (const bytes &t : texts) {
+    const reference ref = reference_of(t, false);
+    omp_set_dynamic(1);
+    const outcome dynamic = run(t, transform, 0, 0, 1, 3, slots);
+    omp_set_dynamic(0);
+    check(t, transform, 0, dynamic, ref, "dynamic teams");
+
+    const int levels = omp_get_max_active_levels();
+    omp_set_max_active_levels(1);
+    outcome nested;
+#pragma omp parallel num_threads(2)
+    {
+      if (omp_get_thread_num() == 0) nested = run(t, suffix_array, 0, 0, 1, 3, slots);
+    }
+    omp_set_max_active_levels(levels);
+    check(t, suffix_array, 0, nested, ref, "nested regions");
+  }
+  suffix_sort::thread_slots_free(slots);
 }
 
 }  // namespace

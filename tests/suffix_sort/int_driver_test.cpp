@@ -157,6 +157,7 @@ TEST(IntDriver, ShortTextsAndTheFixturesOfTwoSymbols) {
       {{1, 0}, 2},          {{0, 1}, 2},       {{0, 0}, 1},          {{5, 5}, 9},
       {{2, 2, 3, 1}, 4},    {{3, 1, 2}, 4},    {{0, 1, 0, 1, 0, 1}, 2},
       {{1, 0, 1, 0, 1, 0}, 2}, {{2, 1, 2, 1, 2, 1, 0}, 3},
+      {text32(50, 0), 1},   {text32(50, 6), 7},
   };
   for (const fixture &f : fixtures) {
     for (std::int32_t extra : {0, 1, 7, 100}) {
@@ -271,4 +272,34 @@ TEST(IntDriver, ThroughThePublicEntries) {
       }
     }
   }
+}
+
+TEST(IntDriver, SymbolsOutsideTheAlphabetAreRefused) {
+  struct bad_case {
+    text32 text;
+    std::int32_t k;
+  };
+  const bad_case cases[] = {{{0, 1, 2}, 2}, {{0, -1, 1}, 3}, {{1, 0}, 0}, {{1, 0}, -5},
+                            {{3, 2, 1, 0, INT32_MIN}, 4}};
+  for (const bad_case &c : cases) {
+    text32 text = c.text;
+    std::vector<std::int32_t> work(text.size(), 77);
+    EXPECT_EQ(induced_sort_int32(text.data(), work.data(), static_cast<std::int32_t>(text.size()),
+                                 c.k, 0, 1, nullptr),
+              SORT_ERR_ARGUMENT);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(work, std::vector<std::int32_t>(text.size(), 77));
+  }
+}
+
+// Four counters mark positions in bit 30, so texts of 2^30 symbols or more
+// never get them; two threads never use the scratch.
+TEST(IntDriver, LayoutRulesAtTheirLimits) {
+  EXPECT_EQ(choose_bucket_layout(0x3fffffff, 100, 400, 2), bucket_layout::four);
+  EXPECT_EQ(choose_bucket_layout(0x40000000, 100, 400, 2), bucket_layout::two);
+  EXPECT_EQ(choose_bucket_layout(0x40000000, 200, 0, 1), bucket_layout::two);
+  EXPECT_EQ(choose_bucket_layout(1000, 170, 0, 2), bucket_layout::one);
+  EXPECT_EQ(choose_bucket_layout(1000, 170, 0, 1), bucket_layout::six);
+  EXPECT_EQ(choose_bucket_layout(1000, 100, 599, 2), bucket_layout::four);
+  EXPECT_EQ(choose_bucket_layout(1000, 100, 600, 2), bucket_layout::six);
 }
