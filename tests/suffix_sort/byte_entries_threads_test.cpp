@@ -235,6 +235,12 @@ TEST(ByteDriverThreads, TeamsGiveTheOneThreadResult) {
       const outcome s = run(nt.text, transform, 0, 4, 1, threads, slots);
       check(nt.text, transform, 4, s, ref, nt.name + " sampled threads " + std::to_string(threads));
     }
+    // Large enough, even under the sanitizers, for the partial scans and the
+    // naming to run on the team.
+    const bytes big = naive::random_bytes(300000, 256, 77);
+    const reference big_ref = reference_of(big, false);
+    check(big, transform, 0, run(big, transform, 0, 0, 1, threads, slots), big_ref,
+          "300000 random bytes, threads " + std::to_string(threads));
     const bytes strings = multistring_text(large_text / 6, 9, 4, 7);
     const reference ref = reference_of(strings, true);
     check(strings, multistring, 0, run(strings, multistring, 0, 0, 1, threads, slots), ref,
