@@ -120,7 +120,7 @@ measure() {
     start=$EPOCHREALTIME
     # shellcheck disable=SC2086
     if ! /usr/bin/time -f '%M' -o "$timing" $ccmd "$in" > "$out" 2> "$scratch/stderr"; then
-      printf '| %s | %s | `%s` | FAILED: %s | | | | | | | |\n' "$kind" "$label" "$ccmd" \
+      printf '| %s | %s | `%s` | FAILED: %s | | | | | | | |\n' "$kind" "$label" "${ccmd//$root\//}" \
         "$(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
       return
     fi
@@ -147,7 +147,7 @@ measure() {
   done
   rm -f "$dec"
   local row
-  row=$(awk -v k="$kind" -v l="$label" -v c="$ccmd" -v b="$bytes" -v s="$size" -v cs="$csec" \
+  row=$(awk -v k="$kind" -v l="$label" -v c="${ccmd//$root\//}" -v b="$bytes" -v s="$size" -v cs="$csec" \
       -v cp="$cpeak" -v ds="$dsec" -v dp="$dpeak" -v ok="$check" 'BEGIN {
     printf "| %s | %s | `%s` | %d | %.2f%% | %.3f | %.1f | %.0f | %s | %s | %.0f | %s |\n", \
       k, l, c, s, 100 * s / b, cs, (cs > 0 ? b / cs / 1e6 : 0), cp / 1024, ds, \
