@@ -17,31 +17,95 @@ namespace suffix_sort {
 
 namespace {
 
+// Each scan fetches ahead of the entry it reads: the work_array entries
+// three distances ahead, the text cells of the entries two distances ahead
+// and the counters those entries will move one distance ahead. The main
+// loops take two entries per step and stop three distances before the end
+// of the range, so every entry read ahead lies inside the range; the rest of
+// the range runs one entry at a time without fetching.
 inline constexpr std::int64_t prefetch_distance = 32;
+inline constexpr std::int64_t lookahead = 3 * prefetch_distance;
 
-// Prefetches the text around a slot's position some way ahead of the scan;
-// empty and marked slots are skipped.
-inline void prefetch_text_of(const std::int32_t *T, std::int32_t entry, std::uint32_t mask) {
-  const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & mask);
-  if (p >= 2) prefetch_read(&T[p - 2]);
+// How a scan reads the entries it fetches for: the six-counter scans use
+// every entry (bit 31 is a boundary), the others only positive entries, with
+// bit 30 a boundary in the four-counter scans.
+enum class entry_kind { marked31, positive, positive30 };
+
+// Position bits of an entry; 0 for an entry the scan will not use or one not
+// yet filled, which fetches the cells of position 0.
+template <entry_kind Kind>
+inline std::int32_t position_of(std::int32_t entry) {
+  if constexpr (Kind == entry_kind::marked31) return clear_bit31(entry);
+  const std::int32_t p =
+      Kind == entry_kind::positive30
+          ? static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & ~mark30)
+          : entry;
+  return entry > 0 ? p : 0;
 }
 
-// Prefetches the bucket pointer that a slot's entry will move, closer ahead
-// of the scan: `stride` pointers per symbol, the symbol being T[p - 1].
-inline void prefetch_bucket_of(const std::int32_t *T, const std::int32_t *buckets,
-                               std::int64_t stride, std::int32_t entry, std::uint32_t mask) {
-  const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & mask);
-  if (p >= 1) prefetch_write(&buckets[stride * T[p - 1]]);
+// The text cells T[p - 2] and T[p - 1] of an entry's position p (one line in
+// the common case); positions below 2 fetch T[0].
+template <entry_kind Kind>
+[[gnu::always_inline]] inline void prefetch_text_of(const std::int32_t *T, std::int32_t entry) {
+  const std::int32_t p = position_of<Kind>(entry);
+  prefetch_read(&T[p >= 2 ? p - 2 : 0]);
 }
 
-// The tracker pair and the bucket pointer of a four-counter entry.
-inline void prefetch_four_counters(const std::int32_t *T, const std::int32_t *trackers,
-                                   const std::int32_t *pointers, std::int32_t entry) {
-  const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & ~mark30);
-  if (p >= 1) {
-    const std::int64_t c = T[p - 1];
-    prefetch_write(&trackers[2 * c]);
-    prefetch_write(&pointers[c]);
+// The counter cell of the symbol T[p - 1] that an entry's suffix p will be
+// placed through: `stride` cells per symbol. Position 0 fetches the cell of
+// T[0], which is harmless.
+template <entry_kind Kind>
+[[gnu::always_inline]] inline void prefetch_counter_of(const std::int32_t *T,
+                                                       const std::int32_t *counters,
+                                                       std::int64_t stride, std::int32_t entry) {
+  const std::int32_t p = position_of<Kind>(entry);
+  prefetch_write(&counters[stride * T[p - (p > 0)]]);
+}
+
+// Fetches for the step at slot i of a scan moving by `dir` (+1 or -1).
+// Always inlined: a call of a function that only fetches would look free of
+// effects to the compiler and could be dropped.
+template <int Dir, entry_kind Kind>
+[[gnu::always_inline]] inline void scan_prefetch(const std::int32_t *T, const std::int32_t *SA,
+                                                 std::int64_t i, const std::int32_t *counters,
+                                                 std::int64_t stride,
+                                                 const std::int32_t *counters2 = nullptr,
+                                                 std::int64_t stride2 = 0) {
+  prefetch_write(&SA[i + Dir * lookahead]);
+  prefetch_text_of<Kind>(T, SA[i + Dir * 2 * prefetch_distance]);
+  prefetch_text_of<Kind>(T, SA[i + Dir * (2 * prefetch_distance + 1)]);
+  const std::int32_t u0 = SA[i + Dir * prefetch_distance];
+  const std::int32_t u1 = SA[i + Dir * (prefetch_distance + 1)];
+  prefetch_counter_of<Kind>(T, counters, stride, u0);
+  prefetch_counter_of<Kind>(T, counters, stride, u1);
+  if (counters2 != nullptr) {
+    prefetch_counter_of<Kind>(T, counters2, stride2, u0);
+    prefetch_counter_of<Kind>(T, counters2, stride2, u1);
+  }
+}
+
+// Runs step(i) for i = start .. end - 1 (Dir = +1) or end - 1 .. start
+// (Dir = -1), fetching ahead in the main part.
+template <int Dir, class Prefetch, class Step>
+[[gnu::always_inline]] inline void scan_range(std::int64_t start, std::int64_t length,
+                                              Prefetch &&prefetch, Step &&step) {
+  const std::int64_t end = start + length;
+  if constexpr (Dir > 0) {
+    std::int64_t i = start;
+    for (; i + lookahead + 1 < end; i += 2) {
+      prefetch(i);
+      step(i);
+      step(i + 1);
+    }
+    for (; i < end; ++i) step(i);
+  } else {
+    std::int64_t i = end - 1;
+    for (; i - lookahead - 1 >= start; i -= 2) {
+      prefetch(i);
+      step(i);
+      step(i - 1);
+    }
+    for (; i >= start; --i) step(i);
   }
 }
 
@@ -49,46 +113,44 @@ inline void prefetch_four_counters(const std::int32_t *T, const std::int32_t *tr
 
 // ------------------------------------------------------------- six counters
 // counters[4c + t]: next free slot of sub-bucket (c, t); counters[4c + 2 + t]:
-// its name tracker, the name counter at its last placement.
+// its name tracker, the name counter at its last placement. The four cells of
+// a symbol share one cache line (the counter area is 64-byte aligned).
 
 std::int32_t partial_scan_left_to_right_six(const std::int32_t *T, std::int32_t *SA,
                                             std::int32_t *counters, std::int32_t d,
                                             std::int64_t start, std::int64_t length) {
-  const std::int64_t end = start + length;
-  for (std::int64_t i = start; i < end; ++i) {
-    if (i + 2 * prefetch_distance < end) {
-      prefetch_read(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
-      prefetch_text_of(T, SA[i + 2 * prefetch_distance], low31);
-    }
-    const std::int32_t x = SA[i];
-    d += static_cast<std::int32_t>(bit31_of(x));
-    const std::int32_t p = clear_bit31(x);
-    const std::int32_t c = T[p - 1];
-    const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] >= c);
-    const std::int32_t j = counters[v]++;
-    SA[j] = with_bit31(p - 1, counters[v + 2] != d);
-    counters[v + 2] = d;
-  }
+  scan_range<+1>(
+      start, length,
+      [&](std::int64_t i) { scan_prefetch<+1, entry_kind::marked31>(T, SA, i, counters, 4); },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        d += static_cast<std::int32_t>(bit31_of(x));
+        const std::int32_t p = clear_bit31(x);
+        const std::int32_t c = T[p - 1];
+        const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] >= c);
+        const std::int32_t j = counters[v]++;
+        SA[j] = with_bit31(p - 1, counters[v + 2] != d);
+        counters[v + 2] = d;
+      });
   return d;
 }
 
 std::int32_t partial_scan_right_to_left_six(const std::int32_t *T, std::int32_t *SA,
                                             std::int32_t *counters, std::int32_t d,
                                             std::int64_t start, std::int64_t length) {
-  for (std::int64_t i = start + length - 1; i >= start; --i) {
-    if (i - 2 * prefetch_distance >= start) {
-      prefetch_read(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
-      prefetch_text_of(T, SA[i - 2 * prefetch_distance], low31);
-    }
-    const std::int32_t x = SA[i];
-    d += static_cast<std::int32_t>(bit31_of(x));
-    const std::int32_t p = clear_bit31(x);
-    const std::int32_t c = T[p - 1];
-    const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] > c);
-    const std::int32_t j = --counters[v];
-    SA[j] = with_bit31(p - 1, counters[v + 2] != d);
-    counters[v + 2] = d;
-  }
+  scan_range<-1>(
+      start, length,
+      [&](std::int64_t i) { scan_prefetch<-1, entry_kind::marked31>(T, SA, i, counters, 4); },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        d += static_cast<std::int32_t>(bit31_of(x));
+        const std::int32_t p = clear_bit31(x);
+        const std::int32_t c = T[p - 1];
+        const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] > c);
+        const std::int32_t j = --counters[v];
+        SA[j] = with_bit31(p - 1, counters[v + 2] != d);
+        counters[v + 2] = d;
+      });
   return d;
 }
 
@@ -97,108 +159,95 @@ std::int32_t partial_scan_right_to_left_six(const std::int32_t *T, std::int32_t 
 // at the head of bucket c; counters[3k + c]: end of bucket c (counting down).
 
 std::int32_t partial_scan_left_to_right_four(const std::int32_t *T, std::int32_t *SA,
-                                             std::int32_t k, std::int32_t *counters,
-                                             std::int32_t d, std::int64_t start,
-                                             std::int64_t length) {
+                                             std::int32_t k, std::int32_t *counters, std::int32_t d,
+                                             std::int64_t start, std::int64_t length) {
   std::int32_t *heads = counters + 2 * std::int64_t{k};
-  const std::int64_t end = start + length;
-  for (std::int64_t i = start; i < end; ++i) {
-    if (i + 2 * prefetch_distance < end) {
-      prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
-      const std::int32_t s = SA[i + 2 * prefetch_distance];
-      if (s > 0) prefetch_text_of(T, s, ~mark30);
-      const std::int32_t u = SA[i + prefetch_distance];
-      if (u > 0) prefetch_four_counters(T, counters, heads, u);
-    }
-    const std::int32_t x = SA[i];
-    if (x > 0) {
-      SA[i] = 0;
-      const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
-      const std::int32_t c = T[p - 1];
-      const std::uint32_t f = T[p - 2] < c;
-      const std::int64_t t = 2 * std::int64_t{c} + f;
-      const std::int32_t r = counters[t];
-      const std::int32_t j = heads[c]++;
-      d += static_cast<std::int32_t>(bit30_of(x));
-      counters[t] = d;
-      SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
-    } else {
-      SA[i] = clear_bit31(x);
-    }
-  }
+  scan_range<+1>(
+      start, length,
+      [&](std::int64_t i) {
+        scan_prefetch<+1, entry_kind::positive30>(T, SA, i, counters, 2, heads, 1);
+      },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        if (x > 0) {
+          SA[i] = 0;
+          const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
+          const std::int32_t c = T[p - 1];
+          const std::uint32_t f = T[p - 2] < c;
+          const std::int64_t t = 2 * std::int64_t{c} + f;
+          const std::int32_t r = counters[t];
+          const std::int32_t j = heads[c]++;
+          d += static_cast<std::int32_t>(bit30_of(x));
+          counters[t] = d;
+          SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
+        } else {
+          SA[i] = clear_bit31(x);
+        }
+      });
   return d;
 }
 
 std::int32_t partial_scan_right_to_left_four(const std::int32_t *T, std::int32_t *SA,
-                                             std::int32_t k, std::int32_t *counters,
-                                             std::int32_t d, std::int64_t start,
-                                             std::int64_t length) {
+                                             std::int32_t k, std::int32_t *counters, std::int32_t d,
+                                             std::int64_t start, std::int64_t length) {
   std::int32_t *ends = counters + 3 * std::int64_t{k};
-  for (std::int64_t i = start + length - 1; i >= start; --i) {
-    if (i - 2 * prefetch_distance >= start) {
-      prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
-      const std::int32_t s = SA[i - 2 * prefetch_distance];
-      if (s > 0) prefetch_text_of(T, s, ~mark30);
-      const std::int32_t u = SA[i - prefetch_distance];
-      if (u > 0) prefetch_four_counters(T, counters, ends, u);
-    }
-    const std::int32_t x = SA[i];
-    if (x > 0) {
-      SA[i] = 0;
-      const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
-      const std::int32_t c = T[p - 1];
-      const std::uint32_t f = c < T[p - 2];
-      const std::int64_t t = 2 * std::int64_t{c} + f;
-      const std::int32_t r = counters[t];
-      const std::int32_t j = --ends[c];
-      d += static_cast<std::int32_t>(bit30_of(x));
-      counters[t] = d;
-      SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
-    }
-  }
+  scan_range<-1>(
+      start, length,
+      [&](std::int64_t i) {
+        scan_prefetch<-1, entry_kind::positive30>(T, SA, i, counters, 2, ends, 1);
+      },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        if (x > 0) {
+          SA[i] = 0;
+          const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
+          const std::int32_t c = T[p - 1];
+          const std::uint32_t f = c < T[p - 2];
+          const std::int64_t t = 2 * std::int64_t{c} + f;
+          const std::int32_t r = counters[t];
+          const std::int32_t j = --ends[c];
+          d += static_cast<std::int32_t>(bit30_of(x));
+          counters[t] = d;
+          SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
+        }
+      });
   return d;
 }
 
 // ------------------------------------------------------ two and one counter
 
-void partial_scan_left_to_right_two(const std::int32_t *T, std::int32_t *SA,
-                                    std::int32_t *heads, std::int64_t start,
-                                    std::int64_t length) {
-  const std::int64_t end = start + length;
-  for (std::int64_t i = start; i < end; ++i) {
-    if (i + 2 * prefetch_distance < end) {
-      prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
-      const std::int32_t s = SA[i + 2 * prefetch_distance];
-      if (s > 0) prefetch_text_of(T, s, low31);
-    }
-    const std::int32_t x = SA[i];
-    if (x > 0) {
-      SA[i] = 0;
-      const std::int32_t c = T[x - 1];
-      const std::int32_t j = heads[c]++;
-      SA[j] = with_bit31(x - 1, T[x - 2] < c);
-    } else {
-      SA[i] = clear_bit31(x);
-    }
-  }
+void partial_scan_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
+                                    std::int64_t start, std::int64_t length) {
+  scan_range<+1>(
+      start, length,
+      [&](std::int64_t i) { scan_prefetch<+1, entry_kind::positive>(T, SA, i, heads, 1); },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        if (x > 0) {
+          SA[i] = 0;
+          const std::int32_t c = T[x - 1];
+          const std::int32_t j = heads[c]++;
+          SA[j] = with_bit31(x - 1, T[x - 2] < c);
+        } else {
+          SA[i] = clear_bit31(x);
+        }
+      });
 }
 
 void partial_scan_right_to_left_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
                                     std::int64_t start, std::int64_t length) {
-  for (std::int64_t i = start + length - 1; i >= start; --i) {
-    if (i - 2 * prefetch_distance >= start) {
-      prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
-      const std::int32_t s = SA[i - 2 * prefetch_distance];
-      if (s > 0) prefetch_text_of(T, s, low31);
-    }
-    const std::int32_t x = SA[i];
-    if (x > 0) {
-      SA[i] = 0;
-      const std::int32_t c = T[x - 1];
-      const std::int32_t j = --ends[c];
-      SA[j] = with_bit31(x - 1, T[x - 2] > c);
-    }
-  }
+  scan_range<-1>(
+      start, length,
+      [&](std::int64_t i) { scan_prefetch<-1, entry_kind::positive>(T, SA, i, ends, 1); },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        if (x > 0) {
+          SA[i] = 0;
+          const std::int32_t c = T[x - 1];
+          const std::int32_t j = --ends[c];
+          SA[j] = with_bit31(x - 1, T[x - 2] > c);
+        }
+      });
 }
 
 // ------------------------------------------------------------- final scans
@@ -206,45 +255,36 @@ void partial_scan_right_to_left_two(const std::int32_t *T, std::int32_t *SA, std
 
 void final_scan_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
                                   std::int64_t start, std::int64_t length) {
-  const std::int64_t end = start + length;
-  for (std::int64_t i = start; i < end; ++i) {
-    if (i + 2 * prefetch_distance < end) {
-      prefetch_write(&SA[i + 3 * prefetch_distance < end ? i + 3 * prefetch_distance : i]);
-      const std::int32_t s = SA[i + 2 * prefetch_distance];
-      if (s > 0) prefetch_text_of(T, s, low31);
-      const std::int32_t u = SA[i + prefetch_distance];
-      if (u > 0) prefetch_bucket_of(T, heads, 1, u, low31);
-    }
-    const std::int32_t x = SA[i];
-    SA[i] = flip_bit31(x);
-    if (x > 0) {
-      const std::int32_t p = x - 1;
-      const std::int32_t c = T[p];
-      const std::int32_t j = heads[c]++;
-      SA[j] = with_bit31(p, T[p - (p > 0)] < c);
-    }
-  }
+  scan_range<+1>(
+      start, length,
+      [&](std::int64_t i) { scan_prefetch<+1, entry_kind::positive>(T, SA, i, heads, 1); },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        SA[i] = flip_bit31(x);
+        if (x > 0) {
+          const std::int32_t p = x - 1;
+          const std::int32_t c = T[p];
+          const std::int32_t j = heads[c]++;
+          SA[j] = with_bit31(p, T[p - (p > 0)] < c);
+        }
+      });
 }
 
 void final_scan_right_to_left_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
                                   std::int64_t start, std::int64_t length) {
-  for (std::int64_t i = start + length - 1; i >= start; --i) {
-    if (i - 2 * prefetch_distance >= start) {
-      prefetch_write(&SA[i - 3 * prefetch_distance >= start ? i - 3 * prefetch_distance : i]);
-      const std::int32_t s = SA[i - 2 * prefetch_distance];
-      if (s > 0) prefetch_text_of(T, s, low31);
-      const std::int32_t u = SA[i - prefetch_distance];
-      if (u > 0) prefetch_bucket_of(T, ends, 1, u, low31);
-    }
-    const std::int32_t x = SA[i];
-    SA[i] = clear_bit31(x);
-    if (x > 0) {
-      const std::int32_t p = x - 1;
-      const std::int32_t c = T[p];
-      const std::int32_t j = --ends[c];
-      SA[j] = with_bit31(p, T[p - (p > 0)] > c);
-    }
-  }
+  scan_range<-1>(
+      start, length,
+      [&](std::int64_t i) { scan_prefetch<-1, entry_kind::positive>(T, SA, i, ends, 1); },
+      [&](std::int64_t i) {
+        const std::int32_t x = SA[i];
+        SA[i] = clear_bit31(x);
+        if (x > 0) {
+          const std::int32_t p = x - 1;
+          const std::int32_t c = T[p];
+          const std::int32_t j = --ends[c];
+          SA[j] = with_bit31(p, T[p - (p > 0)] > c);
+        }
+      });
 }
 
 // ------------------------------------------------------- the level's scans
@@ -292,9 +332,9 @@ std::int32_t partial_scan_right_to_left_four_team(const std::int32_t *T, std::in
   return partial_scan_right_to_left_four(T, SA, k, counters, d, 0, n);
 }
 
-void partial_scan_right_to_left_two_team(const std::int32_t *T, std::int32_t *SA,
-                                         std::int32_t n, std::int32_t *ends,
-                                         std::int32_t thread_count, thread_slot *thread_slots) {
+void partial_scan_right_to_left_two_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                                         std::int32_t *ends, std::int32_t thread_count,
+                                         thread_slot *thread_slots) {
   (void)thread_count;
   (void)thread_slots;
   partial_scan_right_to_left_two(T, SA, ends, 0, n);
@@ -367,8 +407,7 @@ void markers_shift_six_bucket(std::int32_t *SA, std::int64_t begin, std::int64_t
 // Symbols k - 1 down to 1: the range of c runs from the start of its right
 // region (the pair of c - 1) to where the left-to-right scan stopped in it.
 void markers_shift_six(std::int32_t *SA, const std::int32_t *counters,
-                       const std::int32_t *region_ends, std::int32_t k,
-                       std::int32_t thread_count) {
+                       const std::int32_t *region_ends, std::int32_t k, std::int32_t thread_count) {
   auto shift_symbols = [&](std::int64_t first, std::int64_t step) {
     for (std::int64_t c = first; c >= 1; c -= step)
       markers_shift_six_bucket(SA, region_ends[2 * (c - 1)], counters[4 * c]);

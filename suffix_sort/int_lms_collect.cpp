@@ -54,23 +54,38 @@ std::int32_t collect_pass(const std::int32_t *T, std::int32_t *SA, std::int32_t 
     }
   };
 
-  for (; p > start; --p) {
-    if constexpr (Counts != collect_counts::none) {
-      if (p >= start + 64) {
-        prefetch_read(&T[p - 64]);
-        const std::uint32_t ahead = static_cast<std::uint32_t>(T[p - 32]);
-        if constexpr (Counts == collect_counts::four)
-          prefetch_write(&counters[std::int64_t{4} * ahead]);
-        else
-          prefetch_write(&counters[ahead << 1]);
-      }
-    }
+  auto step = [&]() {
     const std::int64_t c0 = T[p - 1];
     const std::uint32_t tp = c0 > c1 - t;
     visit(p, 2 * t + tp, c1);
     t = tp;
     c1 = c0;
+    --p;
+  };
+  // Four positions per step while the text 64 positions ahead lies in the
+  // range: one fetch of the text, and the counters of the four symbols 32
+  // positions ahead.
+  if constexpr (Counts != collect_counts::none) {
+    auto counter_of = [&](std::int64_t q) {
+      const std::uint32_t ahead = static_cast<std::uint32_t>(T[q]);
+      if constexpr (Counts == collect_counts::four)
+        return &counters[std::int64_t{4} * ahead];
+      else
+        return &counters[ahead << 1];
+    };
+    while (p >= start + 64 + 3) {
+      prefetch_read(&T[p - 64 - 3]);
+      prefetch_write(counter_of(p - 32));
+      prefetch_write(counter_of(p - 33));
+      prefetch_write(counter_of(p - 34));
+      prefetch_write(counter_of(p - 35));
+      step();
+      step();
+      step();
+      step();
+    }
   }
+  while (p > start) step();
   // Position start: the missing neighbour of position 0 is S-type.
   const std::uint32_t tp = start > 0 ? static_cast<std::uint32_t>(T[start - 1] > c1 - t) : 0u;
   visit(start, 2 * t + tp, c1);

@@ -155,20 +155,27 @@ std::int32_t lms_compact(std::int32_t *T, std::int32_t *SA, std::int32_t n, std:
                          std::int32_t fs, std::int32_t thread_count, thread_slot *thread_slots) {
   (void)thread_count;
   (void)thread_slots;
+  // Without branches (whether a name is unique does not follow a pattern):
+  // every text entry of the list is rewritten, with bit 31 or unchanged.
   std::uint32_t removed = 0;
-  for (std::int64_t i = 0; i < m; ++i) {
-    if (i + 32 < m) prefetch_write(name_slot(SA, m, SA[i + 32]));
+  auto step = [&](std::int64_t i) {
     const std::int32_t p = SA[i];
     std::int32_t *slot = name_slot(SA, m, p);
     const std::int32_t v = *slot;
-    if (v < 0) {
-      T[p] = with_bit31(T[p], true);
-      *slot = with_bit31(static_cast<std::int32_t>(i), true);
-      ++removed;
-    } else {
-      *slot = v - static_cast<std::int32_t>(removed);
-    }
+    const std::uint32_t unique = static_cast<std::uint32_t>(v) >> 31;
+    T[p] = with_bit31(T[p], unique != 0);
+    *slot = unique != 0 ? with_bit31(static_cast<std::int32_t>(i), true)
+                        : v - static_cast<std::int32_t>(removed);
+    removed += unique;
+  };
+  std::int64_t i = 0;
+  for (; i + 32 < m; ++i) {
+    const std::int32_t ahead = SA[i + 32];
+    prefetch_write(name_slot(SA, m, ahead));
+    prefetch_write(&T[ahead]);
+    step(i);
   }
+  for (; i < m; ++i) step(i);
   const std::int32_t f = static_cast<std::int32_t>(removed);
 
   // Split the slots from the top down: ranks below SA[m], symbols below
