@@ -16,6 +16,7 @@
 #     -s            one worker only: leave out the parallel runs and the
 #                   -b 4 comparison
 #     -o DIR        scratch folder for the outputs (default build/bench-out)
+#     -r N          runs of each command; the best time is shown (default 1)
 #     -c "PROGS"    reuse these peers' rows of an earlier run (kept in the
 #                   scratch folder, per data file, program and command), e.g.
 #                   -c "xz zstd" for the slow ones; trelvo is always measured
@@ -30,9 +31,10 @@ kinds="source.tar text.txt binary.tar"
 programs="trelvo bzip2 lbzip2 xz zstd"
 serial_only=0
 reuse=""
+runs=1
 scratch="$root/build/bench-out"
 
-while getopts "d:t:j:k:p:so:c:h" opt; do
+while getopts "d:t:j:k:p:so:c:r:h" opt; do
   case "$opt" in
     d) data="$OPTARG" ;;
     t) trelvo="$OPTARG" ;;
@@ -42,7 +44,8 @@ while getopts "d:t:j:k:p:so:c:h" opt; do
     s) serial_only=1 ;;
     o) scratch="$OPTARG" ;;
     c) reuse="$OPTARG" ;;
-    *) sed -n '2,22p' "$0"; exit 0 ;;
+    r) runs="$OPTARG" ;;
+    *) sed -n '2,23p' "$0"; exit 0 ;;
   esac
 done
 
@@ -67,7 +70,7 @@ cpu="$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: *//')"
 echo "# trelvo command against its peers"
 echo
 echo "Machine: $cpu, $(nproc) cores; parallel runs use $cores. $(date -u '+%Y-%m-%d %H:%M UTC')."
-echo "trelvo: ${trelvo:-not built}. MB = 10^6 bytes; peak = maximum resident set size."
+echo "trelvo: ${trelvo:-not built}. Best of $runs run(s) per command (reused rows: as measured before). MB = 10^6 bytes; peak = maximum resident set size."
 echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
 
@@ -80,8 +83,14 @@ elapsed() {
   awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
 }
 
-# Runs one compression and one decompression, checks the round trip and
-# prints one table row.
+# The smaller of two times; the first may be empty.
+least() {
+  if [ -z "$1" ]; then echo "$2"; else awk -v a="$1" -v b="$2" 'BEGIN { print (b + 0 < a + 0) ? b : a }'; fi
+}
+
+# Runs the compression and the decompression (runs times each, keeping the
+# best time and the largest peak), checks the round trip and prints one
+# table row.
 #   measure KIND LABEL EXT "COMPRESS COMMAND" "DECOMPRESS COMMAND"
 measure() {
   local kind="$1" label="$2" ext="$3" ccmd="$4" dcmd="$5"
@@ -105,30 +114,40 @@ measure() {
   esac
   rm -f "$out" "$dec"
   cat "$in" > /dev/null
-  local start
-  start=$EPOCHREALTIME
-  # shellcheck disable=SC2086
-  if ! /usr/bin/time -f '%M' -o "$timing" $ccmd "$in" > "$out" 2> "$scratch/stderr"; then
-    printf '| %s | %s | `%s` | FAILED: %s | | | | | | | |\n' "$kind" "$label" "$ccmd" \
-      "$(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
-    return
-  fi
-  csec=$(elapsed "$start")
-  cpeak=$(tail -1 "$timing")
-  size=$(stat -c %s "$out")
-  start=$EPOCHREALTIME
-  # shellcheck disable=SC2086
-  if ! /usr/bin/time -f '%M' -o "$timing" $dcmd "$out" > "$dec" 2> "$scratch/stderr"; then
-    check="decompression FAILED: $(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
-    dsec="-"; dpeak=0
-  else
-    dsec=$(elapsed "$start")
-    dpeak=$(tail -1 "$timing")
-    cmp -s "$in" "$dec" || check="round trip DIFFERS"
-  fi
+  local start rep t p
+  csec=""; cpeak=0; dsec=""; dpeak=0
+  for ((rep = 0; rep < runs; ++rep)); do
+    start=$EPOCHREALTIME
+    # shellcheck disable=SC2086
+    if ! /usr/bin/time -f '%M' -o "$timing" $ccmd "$in" > "$out" 2> "$scratch/stderr"; then
+      printf '| %s | %s | `%s` | FAILED: %s | | | | | | | |\n' "$kind" "$label" "${ccmd//$root\//}" \
+        "$(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
+      return
+    fi
+    t=$(elapsed "$start")
+    p=$(tail -1 "$timing")
+    csec=$(least "$csec" "$t")
+    [ "$p" -gt "$cpeak" ] && cpeak=$p
+    size=$(stat -c %s "$out")
+    start=$EPOCHREALTIME
+    # shellcheck disable=SC2086
+    if ! /usr/bin/time -f '%M' -o "$timing" $dcmd "$out" > "$dec" 2> "$scratch/stderr"; then
+      check="decompression FAILED: $(head -c 200 "$scratch/stderr" | tr '\n|' '  ')"
+      dsec="-"; dpeak=0
+      break
+    fi
+    t=$(elapsed "$start")
+    p=$(tail -1 "$timing")
+    dsec=$(least "$dsec" "$t")
+    [ "$p" -gt "$dpeak" ] && dpeak=$p
+    if ! cmp -s "$in" "$dec"; then
+      check="round trip DIFFERS"
+      break
+    fi
+  done
   rm -f "$dec"
   local row
-  row=$(awk -v k="$kind" -v l="$label" -v c="$ccmd" -v b="$bytes" -v s="$size" -v cs="$csec" \
+  row=$(awk -v k="$kind" -v l="$label" -v c="${ccmd//$root\//}" -v b="$bytes" -v s="$size" -v cs="$csec" \
       -v cp="$cpeak" -v ds="$dsec" -v dp="$dpeak" -v ok="$check" 'BEGIN {
     printf "| %s | %s | `%s` | %d | %.2f%% | %.3f | %.1f | %.0f | %s | %s | %.0f | %s |\n", \
       k, l, c, s, 100 * s / b, cs, (cs > 0 ? b / cs / 1e6 : 0), cp / 1024, ds, \

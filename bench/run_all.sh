@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs every benchmark in turn and prints one markdown report: the machine,
+# the transform and codec programs on the 16 MiB slices, then run_cli.sh on
+# the 100 MiB kinds. Arguments after -- go to run_cli.sh.
+#
+#   bench/setup.sh && cmake --workflow --preset bench && bench/run_all.sh [--reps N] [-- RUN_CLI OPTIONS]
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+bin="$root/build/bench/bin"
+reps=3
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --reps) reps="$2"; shift 2 ;;
+    --) shift; break ;;
+    *) echo "usage: $0 [--reps N] [-- run_cli.sh options]" >&2; exit 1 ;;
+  esac
+done
+
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: *//'), nproc $(nproc)," \
+     "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
+     "$(date -u '+%Y-%m-%d %H:%M UTC'); commit $(git -C "$root" rev-parse --short HEAD)."
+echo
+for program in bench_bwt_inverse bench_bwt_forward bench_codec; do
+  if [ -x "$bin/$program" ]; then
+    echo "Load average before $program: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo
+    "$bin/$program" --reps "$reps"
+    echo
+  else
+    echo "$program is not built (cmake --workflow --preset bench)."
+    echo
+  fi
+done
+"$here/run_cli.sh" "$@"
