@@ -92,7 +92,9 @@ sort_status suffix_array_multistring_threads(const uint8_t *text, int32_t *suffi
                                              int32_t thread_count);
 
 /* Suffix array of a text of 32-bit symbols in 0 .. alphabet_size - 1 (below
- * 2^31). The text is written during the sort and restored before return. */
+ * 2^31). The text is written during the sort and restored before return.
+ * An alphabet_size below 1 or a symbol outside that range is refused with
+ * SORT_ERR_ARGUMENT before anything is written. */
 sort_status suffix_array_int32(int32_t *text, int32_t *suffix_array, int32_t n,
                                int32_t alphabet_size, int32_t extra_space);
 sort_status suffix_array_int32_threads(int32_t *text, int32_t *suffix_array, int32_t n,
