@@ -18,12 +18,37 @@ constexpr std::int32_t mode_suffix_array = 0;
 constexpr std::int32_t mode_transform = 1;
 constexpr std::int32_t mode_multistring = 2;
 
-// Texts shorter than two bytes: the histogram is zeroed and, for one byte,
-// counts it. The caller writes its one-entry result.
+// Texts shorter than two bytes are settled without a driver: the histogram
+// is zeroed and, for one byte, counts it; the one-entry result is written.
 void short_text_histogram(const std::uint8_t *text, std::int32_t n, std::int32_t *histogram) {
   if (histogram == nullptr) return;
   std::memset(histogram, 0, 256 * sizeof(std::int32_t));
   if (n == 1) ++histogram[text[0]];
+}
+
+[[maybe_unused]] sort_status short_suffix_array(const std::uint8_t *text, std::int32_t n,
+                                                std::int32_t *suffix_array,
+                                                std::int32_t *histogram) {
+  short_text_histogram(text, n, histogram);
+  if (n == 1) suffix_array[0] = 0;
+  return SORT_OK;
+}
+
+// The plain transforms return n (0 or 1), their primary index.
+sort_status short_transform(const std::uint8_t *text, std::int32_t n, std::uint8_t *output,
+                            std::int32_t *histogram) {
+  short_text_histogram(text, n, histogram);
+  if (n == 1) output[0] = text[0];
+  return n;
+}
+
+[[maybe_unused]] sort_status short_sampled_transform(const std::uint8_t *text, std::int32_t n,
+                                                     std::uint8_t *output,
+                                                     std::int32_t *histogram,
+                                                     std::int32_t *sampled_indexes) {
+  short_transform(text, n, output, histogram);
+  sampled_indexes[0] = n;
+  return SORT_OK;
 }
 
 [[maybe_unused]] bool sample_interval_valid(std::int32_t r) {
@@ -78,11 +103,7 @@ sort_status bwt_forward(const uint8_t *text, uint8_t *output, int32_t *work_arra
   if (text == nullptr || output == nullptr) return SORT_ERR_ARGUMENT;
   if (n < 0 || extra_space < 0) return SORT_ERR_ARGUMENT;
   if (work_array == nullptr) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) output[0] = text[0];
-    return n;
-  }
+  if (n < 2) return short_transform(text, n, output, histogram);
   const std::int32_t result = induced_sort_bytes_standalone(
       text, work_array, n, mode_transform, 0, nullptr, extra_space, histogram, 1);
   return transform_finish(text, output, work_array, n, result, 1);
@@ -95,11 +116,7 @@ sort_status suffix_array_bytes(const uint8_t *text, int32_t *suffix_array, int32
   if (text == nullptr) return SORT_ERR_ARGUMENT;
   if (suffix_array == nullptr) return SORT_ERR_ARGUMENT;
   if (n < 0 || extra_space < 0) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) suffix_array[0] = 0;
-    return SORT_OK;
-  }
+  if (n < 2) return short_suffix_array(text, n, suffix_array, histogram);
   return induced_sort_bytes_standalone(text, suffix_array, n, mode_suffix_array, 0, nullptr,
                                        extra_space, histogram, 1);
 }
@@ -111,11 +128,7 @@ sort_status suffix_array_bytes_ctx(const sort_context *context, const uint8_t *t
   if (text == nullptr) return SORT_ERR_ARGUMENT;
   if (n < 0 || extra_space < 0) return SORT_ERR_ARGUMENT;
   if (suffix_array == nullptr) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) suffix_array[0] = 0;
-    return SORT_OK;
-  }
+  if (n < 2) return short_suffix_array(text, n, suffix_array, histogram);
   if (!context_ready(context)) return SORT_ERR_MEMORY;
   return context_sort(context, text, suffix_array, n, mode_suffix_array, 0, nullptr, extra_space,
                       histogram);
@@ -126,11 +139,7 @@ sort_status suffix_array_bytes_threads(const uint8_t *text, int32_t *suffix_arra
                                        int32_t thread_count) {
   if (text == nullptr || suffix_array == nullptr) return SORT_ERR_ARGUMENT;
   if (n < 0 || extra_space < 0 || thread_count < 0) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) suffix_array[0] = 0;
-    return SORT_OK;
-  }
+  if (n < 2) return short_suffix_array(text, n, suffix_array, histogram);
   return induced_sort_bytes_standalone(text, suffix_array, n, mode_suffix_array, 0, nullptr,
                                        extra_space, histogram, resolve_thread_count(thread_count));
 }
@@ -141,16 +150,11 @@ sort_status suffix_array_multistring(const uint8_t *text, int32_t *suffix_array,
   if (text == nullptr) return SORT_ERR_ARGUMENT;
   if (n == 0) {
     if (extra_space < 0) return SORT_ERR_ARGUMENT;
-    short_text_histogram(text, n, histogram);
-    return SORT_OK;
+    return short_suffix_array(text, n, suffix_array, histogram);
   }
   if (text[n - 1] != 0) return SORT_ERR_ARGUMENT;
   if (extra_space < 0) return SORT_ERR_ARGUMENT;
-  if (n == 1) {
-    short_text_histogram(text, n, histogram);
-    suffix_array[0] = 0;
-    return SORT_OK;
-  }
+  if (n == 1) return short_suffix_array(text, n, suffix_array, histogram);
   return induced_sort_bytes_standalone(text, suffix_array, n, mode_multistring, 0, nullptr,
                                        extra_space, histogram, 1);
 }
@@ -162,15 +166,10 @@ sort_status suffix_array_multistring_ctx(const sort_context *context, const uint
     return SORT_ERR_ARGUMENT;
   if (n == 0) {
     if (extra_space < 0) return SORT_ERR_ARGUMENT;
-    short_text_histogram(text, n, histogram);
-    return SORT_OK;
+    return short_suffix_array(text, n, suffix_array, histogram);
   }
   if (text[n - 1] != 0 || extra_space < 0) return SORT_ERR_ARGUMENT;
-  if (n == 1) {
-    short_text_histogram(text, n, histogram);
-    suffix_array[0] = 0;
-    return SORT_OK;
-  }
+  if (n == 1) return short_suffix_array(text, n, suffix_array, histogram);
   if (!context_ready(context)) return SORT_ERR_MEMORY;
   return context_sort(context, text, suffix_array, n, mode_multistring, 0, nullptr, extra_space,
                       histogram);
@@ -182,15 +181,10 @@ sort_status suffix_array_multistring_threads(const uint8_t *text, int32_t *suffi
   if (suffix_array == nullptr || n < 0 || text == nullptr) return SORT_ERR_ARGUMENT;
   if (n == 0) {
     if (extra_space < 0 || thread_count < 0) return SORT_ERR_ARGUMENT;
-    short_text_histogram(text, n, histogram);
-    return SORT_OK;
+    return short_suffix_array(text, n, suffix_array, histogram);
   }
   if (text[n - 1] != 0 || extra_space < 0 || thread_count < 0) return SORT_ERR_ARGUMENT;
-  if (n == 1) {
-    short_text_histogram(text, n, histogram);
-    suffix_array[0] = 0;
-    return SORT_OK;
-  }
+  if (n == 1) return short_suffix_array(text, n, suffix_array, histogram);
   return induced_sort_bytes_standalone(text, suffix_array, n, mode_multistring, 0, nullptr,
                                        extra_space, histogram, resolve_thread_count(thread_count));
 }
@@ -232,11 +226,7 @@ sort_status bwt_forward_ctx(const sort_context *context, const uint8_t *text, ui
   if (context == nullptr || text == nullptr || output == nullptr || work_array == nullptr)
     return SORT_ERR_ARGUMENT;
   if (n < 0 || extra_space < 0) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) output[0] = text[0];
-    return n;
-  }
+  if (n < 2) return short_transform(text, n, output, histogram);
   if (!context_ready(context)) return SORT_ERR_MEMORY;
   const std::int32_t result = context_sort(context, text, work_array, n, mode_transform, 0,
                                            nullptr, extra_space, histogram);
@@ -250,11 +240,7 @@ sort_status bwt_forward_threads(const uint8_t *text, uint8_t *output, int32_t *w
   if (text == nullptr || output == nullptr) return SORT_ERR_ARGUMENT;
   if (n < 0 || extra_space < 0 || thread_count < 0) return SORT_ERR_ARGUMENT;
   if (work_array == nullptr) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) output[0] = text[0];
-    return n;
-  }
+  if (n < 2) return short_transform(text, n, output, histogram);
   const std::int32_t threads = resolve_thread_count(thread_count);
   const std::int32_t result = induced_sort_bytes_standalone(
       text, work_array, n, mode_transform, 0, nullptr, extra_space, histogram, threads);
@@ -269,12 +255,7 @@ sort_status bwt_forward_sampled(const uint8_t *text, uint8_t *output, int32_t *w
   if (work_array == nullptr) return SORT_ERR_ARGUMENT;
   if (!sample_interval_valid(sample_interval)) return SORT_ERR_ARGUMENT;
   if (sampled_indexes == nullptr) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) output[0] = text[0];
-    sampled_indexes[0] = n;
-    return SORT_OK;
-  }
+  if (n < 2) return short_sampled_transform(text, n, output, histogram, sampled_indexes);
   const std::int32_t result =
       induced_sort_bytes_standalone(text, work_array, n, mode_transform, sample_interval,
                                     sampled_indexes, extra_space, histogram, 1);
@@ -290,12 +271,7 @@ sort_status bwt_forward_sampled_ctx(const sort_context *context, const uint8_t *
   if (n < 0 || extra_space < 0) return SORT_ERR_ARGUMENT;
   if (!sample_interval_valid(sample_interval)) return SORT_ERR_ARGUMENT;
   if (sampled_indexes == nullptr) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) output[0] = text[0];
-    sampled_indexes[0] = n;
-    return SORT_OK;
-  }
+  if (n < 2) return short_sampled_transform(text, n, output, histogram, sampled_indexes);
   if (!context_ready(context)) return SORT_ERR_MEMORY;
   const std::int32_t result = context_sort(context, text, work_array, n, mode_transform,
                                            sample_interval, sampled_indexes, extra_space,
@@ -313,12 +289,7 @@ sort_status bwt_forward_sampled_threads(const uint8_t *text, uint8_t *output,
   if (work_array == nullptr) return SORT_ERR_ARGUMENT;
   if (!sample_interval_valid(sample_interval)) return SORT_ERR_ARGUMENT;
   if (sampled_indexes == nullptr) return SORT_ERR_ARGUMENT;
-  if (n < 2) {
-    short_text_histogram(text, n, histogram);
-    if (n == 1) output[0] = text[0];
-    sampled_indexes[0] = n;
-    return SORT_OK;
-  }
+  if (n < 2) return short_sampled_transform(text, n, output, histogram, sampled_indexes);
   const std::int32_t threads = resolve_thread_count(thread_count);
   const std::int32_t result =
       induced_sort_bytes_standalone(text, work_array, n, mode_transform, sample_interval,

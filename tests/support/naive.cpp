@@ -44,20 +44,7 @@ std::vector<std::int32_t> suffix_array_multistring(const std::vector<std::uint8_
 }
 
 transform bwt(const std::vector<std::uint8_t> &text) {
-  transform t;
-  const std::int32_t n = static_cast<std::int32_t>(text.size());
-  if (n == 0) return t;
-  const std::vector<std::int32_t> sa = suffix_array(text);
-  t.rows.assign(n, 0);
-  t.bytes.push_back(text[n - 1]);  // row 0: the end marker alone
-  for (std::int32_t j = 0; j < n; ++j) {
-    t.rows[sa[j]] = j + 1;
-    if (sa[j] == 0)
-      t.primary_index = j + 1;
-    else
-      t.bytes.push_back(text[sa[j] - 1]);
-  }
-  return t;
+  return bwt_from_suffix_array(text, suffix_array(text));
 }
 
 std::vector<std::int32_t> sampled_indexes(const transform &t, std::int32_t r) {
@@ -152,7 +139,7 @@ transform bwt_from_suffix_array(const std::vector<std::uint8_t> &text,
   const std::int32_t n = static_cast<std::int32_t>(text.size());
   if (n == 0) return t;
   t.rows.assign(n, 0);
-  t.bytes.push_back(text[n - 1]);
+  t.bytes.push_back(text[n - 1]);  // row 0: the end marker alone
   for (std::int32_t j = 0; j < n; ++j) {
     t.rows[sa[j]] = j + 1;
     if (sa[j] == 0)
