@@ -6,10 +6,12 @@
 // runs; the output bytes of the two encoders must be identical and each
 // decoder must give the transformed block back.
 //
-//   bench_coder [--reps N] [--bytes N] [--only current|base] [FILE...]
+//   bench_coder [--reps N] [--bytes N] [--only current|base] [--save DIR | --transformed] [FILE...]
 //
-// --bytes N codes only the first N transformed bytes (for instruction counts
-// under callgrind); --only runs one of the two coders.
+// --bytes N codes only the first N transformed bytes; --only runs one of the
+// two coders; --save DIR also writes each transformed block to
+// DIR/<file>.bwt, and --transformed takes the files as such blocks (for
+// instruction counts under callgrind, which need not sort the block again).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -63,7 +65,8 @@ struct figures {
 
 int main(int argc, char **argv) {
   std::int64_t limit = -1;
-  bool run_current = true, run_base = true;
+  bool run_current = true, run_base = true, transformed = false;
+  std::string save_dir;
   std::vector<char *> rest{argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -73,6 +76,10 @@ int main(int argc, char **argv) {
       const std::string which = argv[++i];
       run_current = which == "current";
       run_base = which == "base";
+    } else if (a == "--save" && i + 1 < argc) {
+      save_dir = argv[++i];
+    } else if (a == "--transformed") {
+      transformed = true;
     } else {
       rest.push_back(argv[i]);
     }
@@ -94,10 +101,19 @@ int main(int argc, char **argv) {
   bool all_ok = true;
   for (const std::string &path : opt.files) {
     std::vector<std::uint8_t> file, bwt;
-    if (!bench::read_file(path, file) || !transform_like_codec(file, bwt)) {
+    const bool got = bench::read_file(path, file) && (transformed ? (bwt = file, true) : transform_like_codec(file, bwt));
+    if (!got) {
       std::printf("| %s | cannot read or transform |\n", bench::base_name(path).c_str());
       all_ok = false;
       continue;
+    }
+    if (!save_dir.empty()) {
+      const std::string out = save_dir + "/" + bench::base_name(path) + ".bwt";
+      std::FILE *f = std::fopen(out.c_str(), "wb");
+      if (!f || std::fwrite(bwt.data(), 1, bwt.size(), f) != bwt.size() || std::fclose(f) != 0) {
+        std::printf("| %s | cannot write %s |\n", bench::base_name(path).c_str(), out.c_str());
+        all_ok = false;
+      }
     }
     if (limit >= 0 && static_cast<size_t>(limit) < bwt.size()) bwt.resize(static_cast<size_t>(limit));
     const std::int64_t m = static_cast<std::int64_t>(bwt.size());
