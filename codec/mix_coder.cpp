@@ -16,6 +16,13 @@
 #include <cstring>
 #include <iterator>
 
+// The unchecked byte is machine code on x86-64 with the GNU dialect of
+// inline assembly, except in the generic build, which keeps the portable
+// form (and so checks it against the tuned builds byte for byte).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(TRELVO_BASELINE)
+#define MIX_MACHINE_CODE 1
+#endif
+
 #if defined(__GNUC__)
 #define MIX_INLINE inline __attribute__((always_inline))
 #define MIX_NOINLINE __attribute__((noinline))
@@ -205,6 +212,182 @@ MIX_INLINE std::uint8_t decode_byte(mix_coder_state &coder, byte_context &ctx, d
   return static_cast<std::uint8_t>(byte);
 }
 
+#ifdef MIX_MACHINE_CODE
+// The unchecked byte in x86-64 machine code, for the builds tuned for the
+// processor: the same steps as code_bit, with every value of the eight bits
+// held in a register chosen by hand, which the compilers do not manage for
+// this loop (they keep the row pointers and the interval on the stack). Only
+// instructions of the base x86-64 set are used.
+//
+// MIX_PREDICT leaves xmid in D, the knot pair's index in E and the tree node
+// in node; the caller's test jumps to the bit's one side, MIX_UPDATE(n)
+// holds both sides and the check of the top bytes, which jumps to the
+// bit's shift block, placed after the eight bits.
+#define MIX_PREDICT                                                                     \
+  "movzwl (%[o0],%q[node],2), %k[A]\n\t"                                                \
+  "movzwl (%[r1],%q[node],2), %k[B]\n\t"                                                \
+  "add %k[B], %k[A]\n\t"                                                                \
+  "movzwl (%[r2],%q[node],2), %k[B]\n\t"                                                \
+  "imul $7, %k[A], %k[A]\n\t"                                                           \
+  "lea (%q[A],%q[B],2), %k[A]\n\t"                                                      \
+  "imul $34, %k[node], %k[E]\n\t"                                                       \
+  "mov %k[A], %k[B]\n\t"                                                                \
+  "shr $16, %k[B]\n\t"                                                                  \
+  "add %q[B], %q[E]\n\t"                                                                \
+  "shr $4, %k[A]\n\t"                                                                   \
+  "mov %k[A], %k[B]\n\t"                                                                \
+  "and $0xfff, %k[B]\n\t"                                                               \
+  "movzwl (%[kn],%q[E],2), %k[C]\n\t"                                                   \
+  "movzwl 2(%[kn],%q[E],2), %k[D]\n\t"                                                  \
+  "sub %k[C], %k[D]\n\t"                                                                \
+  "imul %k[B], %k[D]\n\t"                                                               \
+  "sar $12, %k[D]\n\t"                                                                  \
+  "add %k[C], %k[D]\n\t"                                                                \
+  "lea (%q[D],%q[D],2), %k[D]\n\t"                                                      \
+  "add %k[A], %k[D]\n\t"                                                                \
+  "mov %k[high], %k[A]\n\t"                                                             \
+  "sub %k[low], %k[A]\n\t"                                                              \
+  "imul %q[A], %q[D]\n\t"                                                               \
+  "shr $18, %q[D]\n\t"                                                                  \
+  "add %k[low], %k[D]\n\t"
+
+#define MIX_UPDATE(n)                                                                   \
+  "lea 1(%q[D]), %k[low]\n\t"                                                           \
+  "movzwl (%[o0],%q[node],2), %k[A]\n\t"                                                \
+  "lea 3(%q[A],%q[A],2), %k[B]\n\t"                                                     \
+  "shr $2, %k[B]\n\t"                                                                   \
+  "mov %w[B], (%[o0],%q[node],2)\n\t"                                                   \
+  "movzwl (%[r1],%q[node],2), %k[A]\n\t"                                                \
+  "mov %k[A], %k[B]\n\t"                                                                \
+  "shr $4, %k[B]\n\t"                                                                   \
+  "sub %k[B], %k[A]\n\t"                                                                \
+  "mov %w[A], (%[r1],%q[node],2)\n\t"                                                   \
+  "mov (%[kn],%q[E],2), %k[A]\n\t"                                                      \
+  "mov %k[A], %k[B]\n\t"                                                                \
+  "shr $6, %k[B]\n\t"                                                                   \
+  "and $0x03FF03FF, %k[B]\n\t"                                                          \
+  "sub %k[B], %k[A]\n\t"                                                                \
+  "mov %k[A], (%[kn],%q[E],2)\n\t"                                                      \
+  "add %q[node], %q[node]\n\t"                                                          \
+  "jmp .Lmix_done" #n "_%=\n"                                                           \
+  ".Lmix_one" #n "_%=:\n\t"                                                             \
+  "mov %k[D], %k[high]\n\t"                                                             \
+  "movzwl (%[o0],%q[node],2), %k[A]\n\t"                                                \
+  "lea 65535(%q[A],%q[A],2), %k[B]\n\t"                                                 \
+  "shr $2, %k[B]\n\t"                                                                   \
+  "mov %w[B], (%[o0],%q[node],2)\n\t"                                                   \
+  "movzwl (%[r1],%q[node],2), %k[A]\n\t"                                                \
+  "lea 4095(%q[A]), %k[B]\n\t"                                                          \
+  "shr $4, %k[A]\n\t"                                                                   \
+  "sub %k[A], %k[B]\n\t"                                                                \
+  "mov %w[B], (%[r1],%q[node],2)\n\t"                                                   \
+  "mov (%[kn],%q[E],2), %k[A]\n\t"                                                      \
+  "lea 0x03FF03FF(%q[A]), %k[B]\n\t"                                                    \
+  "shr $6, %k[A]\n\t"                                                                   \
+  "and $0x03FF03FF, %k[A]\n\t"                                                          \
+  "sub %k[A], %k[B]\n\t"                                                                \
+  "mov %k[B], (%[kn],%q[E],2)\n\t"                                                      \
+  "lea 1(%q[node],%q[node]), %q[node]\n"                                                \
+".Lmix_done" #n "_%=:\n\t"                                                            \
+  "mov %k[low], %k[A]\n\t"                                                              \
+  "xor %k[high], %k[A]\n\t"                                                             \
+  "cmp $0xffffff, %k[A]\n\t"                                                            \
+  "jbe .Lmix_shift" #n "_%=\n"                                                          \
+  ".Lmix_back" #n "_%=:\n\t"
+
+// The decoder's bit is 1 when code <= xmid.
+#define MIX_DECODE_BIT(n) MIX_PREDICT "cmp %[code], %k[D]\n\t" "jae .Lmix_one" #n "_%=\n\t" MIX_UPDATE(n)
+
+// The encoder's bit n of the byte, the most significant first.
+#define MIX_ENCODE_BIT(n, mask) MIX_PREDICT "test $" #mask ", %k[byte]\n\t" "jnz .Lmix_one" #n "_%=\n\t" MIX_UPDATE(n)
+
+#define MIX_SHIFT_INTERVAL                                                              \
+  "shl $8, %k[low]\n\t"                                                                 \
+  "shl $8, %k[high]\n\t"                                                                \
+  "or $0xff, %k[high]\n\t"
+
+#define MIX_SHIFT_CHECK(n)                                                              \
+  "mov %k[low], %k[A]\n\t"                                                              \
+  "xor %k[high], %k[A]\n\t"                                                             \
+  "cmp $0xffffff, %k[A]\n\t"                                                            \
+  "jbe .Lmix_shift" #n "_%=\n\t"                                                        \
+  "jmp .Lmix_back" #n "_%=\n"
+
+// The decoder reads the next input byte into code.
+#define MIX_DECODE_SHIFT(n)                                                             \
+  ".Lmix_shift" #n "_%=:\n\t"                                                           \
+  MIX_SHIFT_INTERVAL                                                                    \
+  "mov %[at], %q[A]\n\t"                                                                \
+  "movzbl (%q[A]), %k[B]\n\t"                                                           \
+  "add $1, %q[A]\n\t"                                                                   \
+  "mov %q[A], %[at]\n\t"                                                                \
+  "shll $8, %[code]\n\t"                                                                \
+  "add %k[B], %[code]\n\t"                                                              \
+  MIX_SHIFT_CHECK(n)
+
+// The encoder writes the top byte of low.
+#define MIX_ENCODE_SHIFT(n)                                                             \
+  ".Lmix_shift" #n "_%=:\n\t"                                                           \
+  "mov %[out], %q[A]\n\t"                                                               \
+  "mov %k[low], %k[B]\n\t"                                                              \
+  "shr $24, %k[B]\n\t"                                                                  \
+  "mov %b[B], (%q[A])\n\t"                                                              \
+  "add $1, %q[A]\n\t"                                                                   \
+  "mov %q[A], %[out]\n\t"                                                               \
+  MIX_SHIFT_INTERVAL                                                                    \
+  MIX_SHIFT_CHECK(n)
+
+#define MIX_REGISTERS(side)                                                             \
+  [node] "=&r"(node), [low] "+r"(side.low), [high] "+r"(side.high), [A] "=&r"(A), [B] "=&r"(B), \
+      [C] "=&r"(C), [D] "=&r"(D), [E] "=&r"(E)
+#define MIX_TABLES(rows) \
+  [o0] "r"(rows.order0), [r1] "r"(rows.order1), [r2] "r"(rows.order1_c2), [kn] "r"(rows.knots)
+
+MIX_INLINE void encode_byte_fast(mix_coder_state &coder, byte_context &ctx, encoder_side &side, std::uint32_t byte) {
+  const byte_rows rows = ctx.next_rows(coder);
+  std::uint64_t node, A, B, C, D, E;
+  __asm__(
+      "mov $1, %k[node]\n\t"
+      MIX_ENCODE_BIT(0, 128) MIX_ENCODE_BIT(1, 64) MIX_ENCODE_BIT(2, 32) MIX_ENCODE_BIT(3, 16)
+      MIX_ENCODE_BIT(4, 8) MIX_ENCODE_BIT(5, 4) MIX_ENCODE_BIT(6, 2) MIX_ENCODE_BIT(7, 1)
+      "jmp .Lmix_end_%=\n"
+      MIX_ENCODE_SHIFT(0) MIX_ENCODE_SHIFT(1) MIX_ENCODE_SHIFT(2) MIX_ENCODE_SHIFT(3)
+      MIX_ENCODE_SHIFT(4) MIX_ENCODE_SHIFT(5) MIX_ENCODE_SHIFT(6) MIX_ENCODE_SHIFT(7)
+      ".Lmix_end_%=:\n\t"
+      : MIX_REGISTERS(side), [out] "+m"(side.out)
+      : MIX_TABLES(rows), [byte] "r"(byte)
+      : "cc", "memory");
+  ctx.push(coder, byte);
+}
+
+MIX_INLINE std::uint8_t decode_byte_fast(mix_coder_state &coder, byte_context &ctx, decoder_side &side) {
+  const byte_rows rows = ctx.next_rows(coder);
+  std::uint64_t node, A, B, C, D, E;
+  __asm__(
+      "mov $1, %k[node]\n\t"
+      MIX_DECODE_BIT(0) MIX_DECODE_BIT(1) MIX_DECODE_BIT(2) MIX_DECODE_BIT(3)
+      MIX_DECODE_BIT(4) MIX_DECODE_BIT(5) MIX_DECODE_BIT(6) MIX_DECODE_BIT(7)
+      "jmp .Lmix_end_%=\n"
+      MIX_DECODE_SHIFT(0) MIX_DECODE_SHIFT(1) MIX_DECODE_SHIFT(2) MIX_DECODE_SHIFT(3)
+      MIX_DECODE_SHIFT(4) MIX_DECODE_SHIFT(5) MIX_DECODE_SHIFT(6) MIX_DECODE_SHIFT(7)
+      ".Lmix_end_%=:\n\t"
+      : MIX_REGISTERS(side), [code] "+m"(side.code), [at] "+m"(side.at)
+      : MIX_TABLES(rows)
+      : "cc", "memory");
+  const std::uint32_t byte = static_cast<std::uint32_t>(node - 256);
+  ctx.push(coder, byte);
+  return static_cast<std::uint8_t>(byte);
+}
+#else
+// Elsewhere the unchecked byte is the portable one.
+MIX_INLINE void encode_byte_fast(mix_coder_state &coder, byte_context &ctx, encoder_side &side, std::uint32_t byte) {
+  encode_byte<false>(coder, ctx, side, byte);
+}
+MIX_INLINE std::uint8_t decode_byte_fast(mix_coder_state &coder, byte_context &ctx, decoder_side &side) {
+  return decode_byte<false>(coder, ctx, side);
+}
+#endif
+
 // A run of bytes in one form, with the registers in locals for the whole
 // run (kept apart from the setup and the tails, so that they stay in
 // machine registers). The encoder's checked run ends early on a failure.
@@ -213,7 +396,11 @@ MIX_NOINLINE void encode_run(mix_coder_state &coder, byte_context &context, enco
                              const std::uint8_t *input, const std::uint8_t *stop) {
   byte_context ctx = context;
   encoder_side side = registers;
-  while (input != stop && !(checked && side.failed)) encode_byte<checked>(coder, ctx, side, *input++);
+  if (checked) {
+    while (input != stop && !side.failed) encode_byte<true>(coder, ctx, side, *input++);
+  } else {
+    while (input != stop) encode_byte_fast(coder, ctx, side, *input++);
+  }
   context = ctx;
   registers = side;
 }
@@ -223,7 +410,11 @@ MIX_NOINLINE void decode_run(mix_coder_state &coder, byte_context &context, deco
                              std::uint8_t *output, std::uint8_t *stop) {
   byte_context ctx = context;
   decoder_side side = registers;
-  while (output != stop) *output++ = decode_byte<checked>(coder, ctx, side);
+  if (checked) {
+    while (output != stop) *output++ = decode_byte<true>(coder, ctx, side);
+  } else {
+    while (output != stop) *output++ = decode_byte_fast(coder, ctx, side);
+  }
   context = ctx;
   registers = side;
 }
