@@ -19,7 +19,7 @@
 // The unchecked byte is machine code on x86-64 with the GNU dialect of
 // inline assembly, except in the generic build, which keeps the portable
 // form (and so checks it against the tuned builds byte for byte).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(TRELVO_BASELINE)
+#if defined(__x86_64__) && defined(__BMI2__) && defined(__GNUC__) && defined(__OPTIMIZE__) && !defined(TRELVO_BASELINE)
 #define MIX_MACHINE_CODE 1
 #endif
 
@@ -230,13 +230,11 @@ MIX_INLINE std::uint8_t decode_byte(mix_coder_state &coder, byte_context &ctx, d
   "movzwl (%[r2],%q[node],2), %k[B]\n\t"                                                \
   "imul $7, %k[A], %k[A]\n\t"                                                           \
   "lea (%q[A],%q[B],2), %k[A]\n\t"                                                      \
-  "imul $34, %k[node], %k[E]\n\t"                                                       \
-  "mov %k[A], %k[B]\n\t"                                                                \
-  "shr $16, %k[B]\n\t"                                                                  \
-  "add %q[B], %q[E]\n\t"                                                                \
   "shr $4, %k[A]\n\t"                                                                   \
-  "mov %k[A], %k[B]\n\t"                                                                \
-  "and $0xfff, %k[B]\n\t"                                                               \
+  "shrx %k[twelve], %k[A], %k[B]\n\t"                                                   \
+  "imul $34, %k[node], %k[E]\n\t"                                                       \
+  "add %q[B], %q[E]\n\t"                                                                \
+  "bzhi %k[twelve], %k[A], %k[B]\n\t"                                                   \
   "movzwl (%[kn],%q[E],2), %k[C]\n\t"                                                   \
   "movzwl 2(%[kn],%q[E],2), %k[D]\n\t"                                                  \
   "sub %k[C], %k[D]\n\t"                                                                \
@@ -299,7 +297,7 @@ MIX_INLINE std::uint8_t decode_byte(mix_coder_state &coder, byte_context &ctx, d
 #define MIX_DECODE_BIT(n) MIX_PREDICT "cmp %[code], %k[D]\n\t" "jae .Lmix_one" #n "_%=\n\t" MIX_UPDATE(n)
 
 // The encoder's bit n of the byte, the most significant first.
-#define MIX_ENCODE_BIT(n, mask) MIX_PREDICT "test $" #mask ", %k[byte]\n\t" "jnz .Lmix_one" #n "_%=\n\t" MIX_UPDATE(n)
+#define MIX_ENCODE_BIT(n, mask) MIX_PREDICT "testb $" #mask ", %[byte]\n\t" "jnz .Lmix_one" #n "_%=\n\t" MIX_UPDATE(n)
 
 #define MIX_SHIFT_INTERVAL                                                              \
   "shl $8, %k[low]\n\t"                                                                 \
@@ -341,7 +339,8 @@ MIX_INLINE std::uint8_t decode_byte(mix_coder_state &coder, byte_context &ctx, d
   [node] "=&r"(node), [low] "+r"(side.low), [high] "+r"(side.high), [A] "=&r"(A), [B] "=&r"(B), \
       [C] "=&r"(C), [D] "=&r"(D), [E] "=&r"(E)
 #define MIX_TABLES(rows) \
-  [o0] "r"(rows.order0), [r1] "r"(rows.order1), [r2] "r"(rows.order1_c2), [kn] "r"(rows.knots)
+  [o0] "r"(rows.order0), [r1] "r"(rows.order1), [r2] "r"(rows.order1_c2), [kn] "r"(rows.knots), \
+      [twelve] "r"(12)
 
 MIX_INLINE void encode_byte_fast(mix_coder_state &coder, byte_context &ctx, encoder_side &side, std::uint32_t byte) {
   const byte_rows rows = ctx.next_rows(coder);
@@ -355,7 +354,7 @@ MIX_INLINE void encode_byte_fast(mix_coder_state &coder, byte_context &ctx, enco
       MIX_ENCODE_SHIFT(4) MIX_ENCODE_SHIFT(5) MIX_ENCODE_SHIFT(6) MIX_ENCODE_SHIFT(7)
       ".Lmix_end_%=:\n\t"
       : MIX_REGISTERS(side), [out] "+m"(side.out)
-      : MIX_TABLES(rows), [byte] "r"(byte)
+      : MIX_TABLES(rows), [byte] "m"(byte)
       : "cc", "memory");
   ctx.push(coder, byte);
 }
