@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 // The unchecked byte is machine code on x86-64 with the GNU dialect of
 // inline assembly, except in the generic build, which keeps the portable
@@ -418,6 +419,22 @@ MIX_NOINLINE void decode_run(mix_coder_state &coder, byte_context &context, deco
   registers = side;
 }
 
+// Codes bytes 0 .. n in runs that cannot reach the end of the room or of the
+// input (room() bytes of it left, at most max_bytes_per_symbol taken by a
+// byte), each by run(first, last) in the unchecked form, and the bytes left
+// after the last such run in the checked form.
+template <class Room, class Run>
+MIX_INLINE void code_in_runs(std::int64_t n, Room room, Run run) {
+  std::int64_t i = 0;
+  for (;;) {
+    const std::int64_t safe = std::min(n - i, room() / max_bytes_per_symbol);
+    if (safe <= 0) break;
+    run(i, i + safe, std::false_type{});
+    i += safe;
+  }
+  run(i, n, std::true_type{});
+}
+
 }  // namespace
 
 std::int64_t mix_coder_encode(mix_coder_state &coder, const std::uint8_t *input, std::int64_t n,
@@ -429,15 +446,11 @@ std::int64_t mix_coder_encode(mix_coder_state &coder, const std::uint8_t *input,
   side.out = output;
   side.end = output + std::max<std::int64_t>(capacity, 0);
   byte_context ctx(coder);
-  std::int64_t i = 0;
-  // Runs of bytes that cannot fill the room, then the last ones checked.
-  for (;;) {
-    const std::int64_t safe = std::min(n - i, (side.end - side.out) / max_bytes_per_symbol);
-    if (safe <= 0) break;
-    encode_run<false>(coder, ctx, side, input + i, input + i + safe);
-    i += safe;
-  }
-  encode_run<true>(coder, ctx, side, input + i, input + n);
+  code_in_runs(
+      n, [&] { return side.end - side.out; },
+      [&](std::int64_t first, std::int64_t last, auto checked) {
+        encode_run<decltype(checked)::value>(coder, ctx, side, input + first, input + last);
+      });
   if (side.failed) return -1;
   // Flush: the four bytes of low, most significant first.
   if (side.end - side.out < 4) return -1;
@@ -458,16 +471,11 @@ void mix_coder_decode(mix_coder_state &coder, const std::uint8_t *input, std::in
   side.end = input + std::max<std::int32_t>(input_size, 0);
   for (int i = 0; i < 4; ++i) side.code = (side.code << 8) + side.next<true>();
   byte_context ctx(coder);
-  std::int64_t j = 0;
-  // Runs of bytes that cannot reach the end of the input, then the last
-  // ones checked.
-  for (;;) {
-    const std::int64_t safe = std::min(n - j, (side.end - side.at) / max_bytes_per_symbol);
-    if (safe <= 0) break;
-    decode_run<false>(coder, ctx, side, output + j, output + j + safe);
-    j += safe;
-  }
-  decode_run<true>(coder, ctx, side, output + j, output + n);
+  code_in_runs(
+      n, [&] { return side.end - side.at; },
+      [&](std::int64_t first, std::int64_t last, auto checked) {
+        decode_run<decltype(checked)::value>(coder, ctx, side, output + first, output + last);
+      });
   const std::int64_t position = (side.at - input) + side.missing;
   coder.input_position = static_cast<std::int32_t>(std::min<std::int64_t>(position, INT32_MAX));
 }
