@@ -81,9 +81,12 @@ int32_t tvo_encode_block(tvo_state *state, uint8_t *buffer, int32_t size);
  * (buffer_size bytes in all) in place. original_size is the block's length
  * before encoding, as recorded beside the block. Returns the decoded size,
  * which equals original_size, or -1 with TVO_ERR_BUFFER_TOO_SMALL,
- * TVO_ERR_HEADER, TVO_ERR_TRANSFORM or TVO_ERR_CHECKSUM in the state. A
- * buffer_size of tvo_block_buffer_size(block size) passes every room check
- * for a well-formed block. The decoder reads and writes nothing outside the
+ * TVO_ERR_HEADER, TVO_ERR_TRANSFORM or TVO_ERR_CHECKSUM in the state for a
+ * block that is damaged, or TVO_ERR_SETUP when the inverse transform could
+ * not obtain its tables: that failure is a lack of memory and says nothing
+ * about the block, which may well be sound. A buffer_size of
+ * tvo_block_buffer_size(block size) passes every room check for a
+ * well-formed block. The decoder reads and writes nothing outside the
  * buffer and the state, whatever the input. */
 int32_t tvo_decode_block(tvo_state *state, uint8_t *buffer, uint64_t buffer_size,
                          int32_t encoded_size, int32_t original_size);
