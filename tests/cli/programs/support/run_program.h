@@ -58,6 +58,14 @@ struct run_options {
     }
 };
 
+// An address-space limit defeats the sanitizers, whose shadow memory needs
+// the address space: tests that set one skip themselves in those builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool address_space_limits_usable = false;
+#else
+constexpr bool address_space_limits_usable = true;
+#endif
+
 // Options that run a program in the given folder.
 inline run_options in(const std::filesystem::path& cwd) {
     run_options options;
