@@ -60,69 +60,77 @@ run_result recover_alike(const std::string& damaged) {
     return reference;
 }
 
-TEST(CliRecover, CutFilesSaveEveryBlockBeforeTheCut) {
+// One test per record, so that they run side by side.
+class CliRecover : public testing::TestWithParam<size_t> {};
+
+TEST_P(CliRecover, CutFilesSaveEveryBlockBeforeTheCut) {
     const packed_file& p = three_records();
     ASSERT_EQ(p.starts.size(), 4u);
-    for (size_t k = 0; k < 3; ++k) {
-        const size_t start = p.starts[k];
-        const size_t size = p.starts[k + 1] - start;
-        const std::string before = p.data.substr(0, k * mebibyte);
-        {
-            SCOPED_TRACE("cut before record " + std::to_string(k));
-            const run_result r = recover_alike(p.file.substr(0, start));
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.err, "");
-            EXPECT_TRUE(r.out == before);
-        }
-        // Inside the size fields, the block header and the coded bytes.
-        for (const size_t cut : {size_t{2}, size_t{6}, record_header + 5, record_header + 11, size / 2, size - 1}) {
-            SCOPED_TRACE("cut " + std::to_string(cut) + " bytes into record " + std::to_string(k));
-            const run_result r = recover_alike(p.file.substr(0, start + cut));
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "Error: Corrupt file\n");
-            EXPECT_TRUE(r.out == before) << r.out.size();
-        }
+    const size_t k = GetParam();
+    const size_t start = p.starts[k];
+    const size_t size = p.starts[k + 1] - start;
+    const std::string before = p.data.substr(0, k * mebibyte);
+    {
+        SCOPED_TRACE("cut before record " + std::to_string(k));
+        const run_result r = recover_alike(p.file.substr(0, start));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(r.out == before);
     }
-    const run_result whole = recover_alike(p.file);
-    EXPECT_EQ(whole.status, 0);
-    EXPECT_TRUE(whole.out == p.data);
+    // Inside the size fields, the block header and the coded bytes.
+    for (const size_t cut : {size_t{2}, size_t{6}, record_header + 5, record_header + 11, size / 2, size - 1}) {
+        SCOPED_TRACE("cut " + std::to_string(cut) + " bytes into record " + std::to_string(k));
+        const run_result r = recover_alike(p.file.substr(0, start + cut));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Error: Corrupt file\n");
+        EXPECT_TRUE(r.out == before) << r.out.size();
+    }
+    if (k == 2) {
+        const run_result whole = recover_alike(p.file);
+        EXPECT_EQ(whole.status, 0);
+        EXPECT_TRUE(whole.out == p.data);
+    }
 }
 
-TEST(CliRecover, FlippedBytesGiveTheSameForEveryWorkerCount) {
+TEST_P(CliRecover, FlippedBytesGiveTheSameForEveryWorkerCount) {
     const packed_file& p = three_records();
     ASSERT_EQ(p.starts.size(), 4u);
-    for (size_t k = 0; k < 3; ++k) {
-        const size_t start = p.starts[k];
-        const size_t size = p.starts[k + 1] - start;
-        const struct {
-            const char* part;
-            size_t offset;
-        } parts[] = {
-            {"encoded size, low byte", 0},
-            {"encoded size, high byte", 3},
-            {"original size", 5},
-            {"checksum", record_header},
-            {"primary index", record_header + 4},
-            {"stage flags", record_header + 8},
-            {"first stage size", record_header + 10},
-            {"coded bytes", size / 2},
-            {"last byte", size - 1},
-        };
-        for (const auto& part : parts) {
-            SCOPED_TRACE(std::string(part.part) + " of record " + std::to_string(k));
-            std::string damaged = p.file;
-            damaged[start + part.offset] ^= 0x5A;
-            const run_result r = recover_alike(damaged);
-            // Whatever the damage, the blocks before it come out intact, and
-            // a run that reports nothing has written the original data (the
-            // coder's last byte may be one that decoding never needs).
-            EXPECT_TRUE(r.out.substr(0, k * mebibyte) == p.data.substr(0, k * mebibyte));
-            if (r.err.empty()) {
-                EXPECT_EQ(r.status, 0);
-                EXPECT_TRUE(r.out == p.data);
-            }
+    const size_t k = GetParam();
+    const size_t start = p.starts[k];
+    const size_t size = p.starts[k + 1] - start;
+    const struct {
+        const char* part;
+        size_t offset;
+    } parts[] = {
+        {"encoded size, low byte", 0},
+        {"encoded size, high byte", 3},
+        {"original size", 5},
+        {"checksum", record_header},
+        {"primary index", record_header + 4},
+        {"stage flags", record_header + 8},
+        {"first stage size", record_header + 10},
+        {"coded bytes", size / 2},
+        {"last byte", size - 1},
+    };
+    for (const auto& part : parts) {
+        SCOPED_TRACE(std::string(part.part) + " of record " + std::to_string(k));
+        std::string damaged = p.file;
+        damaged[start + part.offset] ^= 0x5A;
+        const run_result r = recover_alike(damaged);
+        // Whatever the damage, the blocks before it come out intact, and
+        // a run that reports nothing has written the original data (the
+        // coder's last byte may be one that decoding never needs).
+        EXPECT_TRUE(r.out.substr(0, k * mebibyte) == p.data.substr(0, k * mebibyte));
+        if (r.err.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.out == p.data);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, CliRecover, testing::Values(size_t{0}, size_t{1}, size_t{2}),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "record_" + std::to_string(info.param);
+                         });
 
 }  // namespace
