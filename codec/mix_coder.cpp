@@ -12,10 +12,7 @@ namespace {
 
 constexpr std::uint32_t certainty = 65535;
 
-// Largest number of bytes that coding one byte can emit: each of its eight
-// bits shifts out at most four bytes (after four shifts low is 0 and high
-// 0xFFFFFFFF, whose top bytes differ).
-constexpr std::int64_t max_bytes_per_symbol = 32;
+constexpr std::int64_t max_bytes_per_symbol = mix_coder_max_bytes_per_symbol;
 
 void init_tables(mix_coder_state &coder) {
   std::fill(std::begin(coder.order0_table), std::end(coder.order0_table), std::uint16_t{32768});
@@ -138,7 +135,7 @@ std::int64_t mix_coder_encode(mix_coder_state &coder, const std::uint8_t *input,
     if (!encode_symbol<true>(coder, r, ctx, input[i++], capacity)) return -1;
   }
   // Flush: the four bytes of low, most significant first.
-  if (capacity - r.position < 4) return -1;
+  if (capacity - r.position < mix_coder_flush_bytes) return -1;
   for (int shift = 24; shift >= 0; shift -= 8) {
     r.out[r.position++] = static_cast<std::uint8_t>(r.low >> shift);
   }
