@@ -159,7 +159,8 @@ uint64_t tvo_compress_buffer_bound(uint32_t block_size, uint64_t input_size);
  * tvo_block_buffer_size(block size)); TVO_ERR_SETUP for a block size a state
  * does not accept; TVO_ERR_TRUNCATED for a block running past the frame;
  * TVO_ERR_TOO_MUCH_DATA when the output would pass its capacity; a block
- * that fails to decode gives its own code. On failure *output_size counts
+ * that fails to decode gives its own code (TVO_ERR_SETUP too, when a block's
+ * inverse transform cannot obtain its tables). On failure *output_size counts
  * the bytes of the blocks before the failing one. Bytes after the last
  * counted record are ignored. */
 tvo_error tvo_decompress_buffer(const uint8_t *frame, uint8_t *output, uint64_t frame_size,
