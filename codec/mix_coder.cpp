@@ -51,11 +51,6 @@ constexpr int knot_rate = 6;
 // to 0 or to 65535, no half carries or borrows into the other.
 constexpr std::uint32_t knot_pair_mask = (certainty >> knot_rate) * 0x00010001u;
 
-// Largest number of bytes that coding one byte can move through the
-// interval: each of its eight bits shifts at most four bytes (after four
-// shifts low is 0 and high 0xFFFFFFFF, whose top bytes differ).
-constexpr std::int64_t max_bytes_per_symbol = 32;
-
 void init_tables(mix_coder_state &coder) {
   std::fill(std::begin(coder.order0_table), std::end(coder.order0_table), std::uint16_t{32768});
   std::fill(&coder.order1_table[0][0], &coder.order1_table[0][0] + 256 * 256, std::uint16_t{32768});
@@ -420,14 +415,14 @@ MIX_NOINLINE void decode_run(mix_coder_state &coder, byte_context &context, deco
 }
 
 // Codes bytes 0 .. n in runs that cannot reach the end of the room or of the
-// input (room() bytes of it left, at most max_bytes_per_symbol taken by a
-// byte), each by run(first, last) in the unchecked form, and the bytes left
-// after the last such run in the checked form.
+// input (room() bytes of it left, at most mix_coder_max_bytes_per_symbol of
+// them taken by a byte), each by run(first, last) in the unchecked form, and
+// the bytes left after the last such run in the checked form.
 template <class Room, class Run>
 MIX_INLINE void code_in_runs(std::int64_t n, Room room, Run run) {
   std::int64_t i = 0;
   for (;;) {
-    const std::int64_t safe = std::min(n - i, room() / max_bytes_per_symbol);
+    const std::int64_t safe = std::min(n - i, room() / mix_coder_max_bytes_per_symbol);
     if (safe <= 0) break;
     run(i, i + safe, std::false_type{});
     i += safe;
@@ -453,7 +448,7 @@ std::int64_t mix_coder_encode(mix_coder_state &coder, const std::uint8_t *input,
       });
   if (side.failed) return -1;
   // Flush: the four bytes of low, most significant first.
-  if (side.end - side.out < 4) return -1;
+  if (side.end - side.out < mix_coder_flush_bytes) return -1;
   for (int shift = 24; shift >= 0; shift -= 8) *side.out++ = static_cast<std::uint8_t>(side.low >> shift);
   const std::int64_t written = side.out - output;
   coder.output_position = static_cast<std::int32_t>(written);
