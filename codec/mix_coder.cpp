@@ -66,7 +66,7 @@ struct byte_rows {
   std::uint16_t *order0;           // by node
   std::uint16_t *order1;           // the row of c1, by node
   const std::uint16_t *order1_c2;  // the row of c2 (the same row when c2 equals c1)
-  std::uint16_t *knots;            // row 2 x node + run flag starts at knots + 2 x secondary_knots x node
+  std::uint16_t (*knots)[secondary_knots];  // row 2 x node + run flag is knots[2 x node]
 };
 
 // The byte context, kept as the rows it selects: the order-1 row of c1, the
@@ -83,7 +83,7 @@ struct byte_context {
   MIX_INLINE byte_rows next_rows(mix_coder_state &coder) {
     run = (row1 == row2) ? std::min(run + 1, 3u) : 0;
     const std::uint32_t run_flag = run == 3 ? 1 : 0;
-    return {coder.order0_table, row1, row2, &coder.secondary_table[run_flag][0]};
+    return {coder.order0_table, row1, row2, coder.secondary_table + run_flag};
   }
   MIX_INLINE void push(mix_coder_state &coder, std::uint32_t byte) {
     row2 = row1;
@@ -104,9 +104,9 @@ MIX_INLINE void code_bit(const byte_rows &rows, std::size_t &node, Side &side, T
       7 * (std::uint64_t{rows.order0[node]} + rows.order1[node]) + 2 * std::uint64_t{rows.order1_c2[node]};
   const std::uint64_t k = mix >> 16;
   const std::int64_t f = static_cast<std::int64_t>((mix >> 4) & 0xFFF);
-  const std::size_t at = 2 * secondary_knots * node + k;
-  const std::int64_t k0 = rows.knots[at];
-  const std::int64_t k1 = rows.knots[at + 1];
+  std::uint16_t *const knot = &rows.knots[2 * node][k];  // K[k]; K[k + 1] follows it
+  const std::int64_t k0 = knot[0];
+  const std::int64_t k1 = knot[1];
   const std::int64_t s = k0 + ((f * (k1 - k0)) >> 12);
   const std::uint64_t p = static_cast<std::uint64_t>(3 * s) + (mix >> 4);
   const std::uint32_t xmid =
@@ -117,7 +117,7 @@ MIX_INLINE void code_bit(const byte_rows &rows, std::size_t &node, Side &side, T
     const std::uint32_t a = reload(rows.order0 + node), b = reload(rows.order1 + node);
     rows.order0[node] = static_cast<std::uint16_t>(a + ((certainty - a) >> order0_rate));
     rows.order1[node] = static_cast<std::uint16_t>(b + ((certainty - b) >> order1_rate));
-    std::memcpy(&pair, rows.knots + at, sizeof pair);
+    std::memcpy(&pair, knot, sizeof pair);
     pair += (~pair >> knot_rate) & knot_pair_mask;
     node = 2 * node + 1;
   } else {
@@ -125,11 +125,11 @@ MIX_INLINE void code_bit(const byte_rows &rows, std::size_t &node, Side &side, T
     const std::uint32_t a = reload(rows.order0 + node), b = reload(rows.order1 + node);
     rows.order0[node] = static_cast<std::uint16_t>(a - (a >> order0_rate));
     rows.order1[node] = static_cast<std::uint16_t>(b - (b >> order1_rate));
-    std::memcpy(&pair, rows.knots + at, sizeof pair);
+    std::memcpy(&pair, knot, sizeof pair);
     pair -= (pair >> knot_rate) & knot_pair_mask;
     node = 2 * node;
   }
-  std::memcpy(rows.knots + at, &pair, sizeof pair);
+  std::memcpy(knot, &pair, sizeof pair);
   while (MIX_UNLIKELY((side.low ^ side.high) < (1u << 24))) {
     side.template shift<checked>();
   }
