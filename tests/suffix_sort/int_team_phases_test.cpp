@@ -55,25 +55,32 @@ std::int32_t granted(std::int32_t requested) {
   return std::min<std::int32_t>(requested, omp_get_thread_limit());
 }
 
-// Runs run(thread_count, slots, fixed) for every team size against
-// run(1, nullptr); then with dynamic adjustment on; then from both threads
-// of an outer region at once, where the inner teams are refused. `check`
-// compares a team's result with the one-thread result; `fixed` tells
-// whether the team granted is known (granted()).
+// Teams of exactly the size granted() tells, for the life of the guard.
+struct fixed_teams {
+  const int saved = omp_get_dynamic();
+  fixed_teams() { omp_set_dynamic(0); }
+  ~fixed_teams() { omp_set_dynamic(saved); }
+};
+
+// Runs run(thread_count, slots) for every team size against run(1,
+// nullptr); then with dynamic adjustment on; then from both threads of an
+// outer region at once, where the inner teams are refused. `check` compares
+// a team's result with the one-thread result.
 template <class Result, class Run, class Check>
 void across_teams(Run &&run, Check &&check) {
-  const Result expected = run(1, nullptr, true);
+  const Result expected = run(1, nullptr);
   slots_ptr slots = make_slots();
+  const int saved_dynamic = omp_get_dynamic();
   for (std::int32_t team : team_sizes) {
     SCOPED_TRACE("team " + std::to_string(team));
-    check(run(team, slots.get(), true), expected, team, true);
+    check(run(team, slots.get()), expected);
   }
   omp_set_dynamic(1);
   for (std::int32_t team : {4, 17}) {
     SCOPED_TRACE("dynamic team " + std::to_string(team));
-    check(run(team, slots.get(), false), expected, team, false);
+    check(run(team, slots.get()), expected);
   }
-  omp_set_dynamic(0);
+  omp_set_dynamic(saved_dynamic);
 
   const int saved_levels = omp_get_max_active_levels();
   omp_set_max_active_levels(1);
@@ -84,18 +91,18 @@ void across_teams(Run &&run, Check &&check) {
 #pragma omp parallel num_threads(2)
   {
     outer = omp_get_num_threads();
-    nested[omp_get_thread_num()] = run(8, per_thread[omp_get_thread_num()], false);
+    nested[omp_get_thread_num()] = run(8, per_thread[omp_get_thread_num()]);
   }
   omp_set_max_active_levels(saved_levels);
   for (int t = 0; t < outer; ++t) {
     SCOPED_TRACE("nested, outer thread " + std::to_string(t));
-    check(nested[t], expected, 8, false);
+    check(nested[t], expected);
   }
 }
 
 template <class Result, class Run>
 void expect_same_across_teams(Run &&run) {
-  across_teams<Result>(run, [](const Result &got, const Result &expected, std::int32_t, bool) {
+  across_teams<Result>(run, [](const Result &got, const Result &expected) {
     EXPECT_TRUE(got == expected);
   });
 }
@@ -141,7 +148,7 @@ TEST(IntTeamCollection, CountersAndBlockEqualOneThread) {
     const std::int64_t len = static_cast<std::int64_t>(c.text.size());
     const std::int64_t g = (c.form == counting::four ? 4 : 2) * std::int64_t{c.k};
     expect_same_across_teams<collected>(
-        [&](std::int32_t threads, thread_slot *slots, bool) {
+        [&](std::int32_t threads, thread_slot *slots) {
           ints sa(static_cast<std::size_t>(len + c.fs_beyond_counters + g), -9);
           std::int32_t *counters = sa.data() + len + c.fs_beyond_counters;
           const std::int32_t nn = static_cast<std::int32_t>(len);
@@ -184,7 +191,7 @@ TEST(IntTeamCollection, MarkedCollectionLeavesTheSlotsBelowItsBlockAlone) {
   const std::int64_t kept = static_cast<std::int64_t>(lms_positions(text).size()) - marked;
   for (std::int64_t fs : {std::int64_t{n} + 18 * 512, std::int64_t{n} + 600, std::int64_t{1000}}) {
     SCOPED_TRACE("free space " + std::to_string(fs));
-    expect_same_across_teams<collected>([&](std::int32_t threads, thread_slot *slots, bool) {
+    expect_same_across_teams<collected>([&](std::int32_t threads, thread_slot *slots) {
       ints sa(static_cast<std::size_t>(n + fs), -9);
       std::int32_t *counters = sa.data() + (n + fs - 2 * k);
       lms_collect_unmarked_team(text.data(), sa.data(), n, k, counters, threads, slots);
@@ -242,7 +249,7 @@ TEST(IntTeamRadixSort, ChunkedSortsEqualOneThread) {
       ints ends(static_cast<std::size_t>(k), 0);
       for (std::int32_t p : list) ++ends[text[p]];
       std::partial_sum(ends.begin(), ends.end(), ends.begin());
-      expect_same_across_teams<sorted>([&](std::int32_t threads, thread_slot *slots, bool) {
+      expect_same_across_teams<sorted>([&](std::int32_t threads, thread_slot *slots) {
         ints sa(static_cast<std::size_t>(n), -9);
         std::copy(list.begin(), list.end(), sa.begin() + (n - m + 1));
         ints pointers(static_cast<std::size_t>(2 * k), -5);
@@ -273,7 +280,7 @@ TEST(IntTeamNaming, GatheringKeepsMarkedEntriesInOrder) {
     for (auto &x : entries) x = static_cast<std::int32_t>(rng());
     for (bool shift : {false, true}) {
       SCOPED_TRACE("n " + std::to_string(n) + (shift ? " shifting" : ""));
-      expect_same_across_teams<gathered>([&](std::int32_t threads, thread_slot *slots, bool) {
+      expect_same_across_teams<gathered>([&](std::int32_t threads, thread_slot *slots) {
         ints sa = entries;
         const std::int32_t m = shift ? lms_gather_marked_shift(sa.data(), n, threads, slots)
                                      : lms_gather_marked(sa.data(), n, threads, slots);
@@ -304,6 +311,7 @@ TEST(IntTeamNaming, MarkerNamingLosesUniqueMarksOnlyAtShareStarts) {
     std::shuffle(list.begin(), list.end(), std::mt19937_64(static_cast<std::uint64_t>(m)));
     for (auto &p : list) p = with_bit31(2 * p + 1, true);
     slots_ptr slots = make_slots();
+    const fixed_teams fixed;
     for (std::int32_t team : {1, 2, 3, 9, 17}) {
       ints sa(static_cast<std::size_t>(n), -9);
       std::copy(list.begin(), list.end(), sa.begin());
@@ -351,14 +359,14 @@ TEST(IntTeamNaming, MarkerNamingWithRepeatedSubstringsNamesAsOneThread) {
   for (auto &p : list) p = with_bit31(2 * p + 1, rng() % 3 != 0);
   list.back() = with_bit31(list.back(), true);
   across_teams<named>(
-      [&](std::int32_t threads, thread_slot *slots, bool) {
+      [&](std::int32_t threads, thread_slot *slots) {
         ints sa(static_cast<std::size_t>(n), -9);
         std::copy(list.begin(), list.end(), sa.begin());
         const std::int32_t names = lms_renumber_and_mark_distinct(sa.data(), n, m, threads, slots);
         return named{names, ints(sa.begin(), sa.begin() + m),
                      ints(sa.begin() + m, sa.begin() + (m + n / 2))};
       },
-      [](const named &got, const named &expected, std::int32_t, bool) {
+      [](const named &got, const named &expected) {
         expect_fewer_unique_marks(got, expected);
       });
 }
@@ -378,6 +386,7 @@ TEST(IntTeamNaming, DistinctMarksLostOnlyAtTheFirstNameOfAShare) {
     return ints(sa.begin() + m, sa.end());
   };
   const ints expected = run(1);
+  const fixed_teams fixed;
   for (std::int32_t team : team_sizes) {
     const ints got = run(team);
     std::vector<bool> first_of_share(static_cast<std::size_t>(count), false);
@@ -430,14 +439,14 @@ TEST(IntTeamNaming, ComparisonNamingNamesAsOneThread) {
   const level_state &s = mixed_level();
   ASSERT_GE(s.m, 65536);
   across_teams<named>(
-      [&](std::int32_t threads, thread_slot *, bool) {
+      [&](std::int32_t threads, thread_slot *) {
         ints sa(static_cast<std::size_t>(s.n), -9);
         std::copy(s.sorted_lms.begin(), s.sorted_lms.end(), sa.begin());
         const std::int32_t names = lms_renumber_by_comparison(s.text.data(), sa.data(), s.n, s.m, threads);
         return named{names, ints(sa.begin(), sa.begin() + s.m),
                      ints(sa.begin() + s.m, sa.begin() + (s.m + s.n / 2))};
       },
-      [&](const named &got, const named &expected, std::int32_t, bool) {
+      [&](const named &got, const named &expected) {
         EXPECT_LT(expected.names, s.m);
         expect_fewer_unique_marks(got, expected);
       });
@@ -469,7 +478,7 @@ TEST(IntTeamCompaction, ReducedStringAndRanksEqualOneThread) {
   for (std::int32_t fs : {0, s.m, s.m + 1, 3 * s.n}) {
     SCOPED_TRACE("free space " + std::to_string(fs));
     const named_state start = named_level(fs);
-    expect_same_across_teams<compacted>([&](std::int32_t threads, thread_slot *slots, bool) {
+    expect_same_across_teams<compacted>([&](std::int32_t threads, thread_slot *slots) {
       named_state st = start;
       const std::int32_t f =
           lms_compact(st.text.data(), st.sa.data(), s.n, s.m, fs, threads, slots);
@@ -501,7 +510,7 @@ TEST(IntTeamMapBack, SortedPositionsAndCountersEqualOneThread) {
     }
     for (bool counted : {true, false}) {
       SCOPED_TRACE(counted ? "with counters" : "one-counter form");
-      expect_same_across_teams<mapped>([&](std::int32_t threads, thread_slot *slots, bool) {
+      expect_same_across_teams<mapped>([&](std::int32_t threads, thread_slot *slots) {
         named_state run = st;
         std::int32_t *counters = run.sa.data() + (run.sa.size() - 2 * s.k);
         if (counted)
@@ -543,7 +552,7 @@ TEST(IntTeamLevels, EveryLayoutSortsAsOneThread) {
   };
   for (const level_case &c : cases) {
     SCOPED_TRACE(c.name);
-    expect_same_across_teams<ints>([&](std::int32_t threads, thread_slot *, bool) {
+    expect_same_across_teams<ints>([&](std::int32_t threads, thread_slot *) {
       ints text = c.text;
       ints sa(static_cast<std::size_t>(n) + c.extra, -9);
       EXPECT_EQ(suffix_array_int32_threads(text.data(), sa.data(), n, c.k, c.extra, threads),
