@@ -141,29 +141,16 @@ namespace {
 // shares before it. Returns the name after the last entry.
 std::uint32_t renumber_marked_team(std::int32_t *SA, std::int32_t m, std::int32_t thread_count,
                                    thread_slot *thread_slots) {
-#ifndef TRELVO_BASELINE
-  const std::int32_t team = team_requested(thread_count, m);
-  if (team > 1) {
-    std::uint32_t last = 0;
-#pragma omp parallel num_threads(team)
-    {
-      const int t = thread_number(), threads = team_size();
-      const share_range r = range_share(0, m, t, threads);
-      std::int64_t ends = 0;
-      for (std::int64_t i = r.begin; i < r.end; ++i) ends += SA[i] < 0;
-      thread_slots[t].count = ends;
-      team_barrier();
-      const std::uint32_t first = 1 + static_cast<std::uint32_t>(counts_before(thread_slots, t));
-      const std::uint32_t after = renumber_marked_range(SA, m, r.begin, r.end, first);
-      if (t == threads - 1) last = after;
-    }
-    return last;
-  }
-#else
-  (void)thread_count;
-  (void)thread_slots;
-#endif
-  return renumber_marked_range(SA, m, 0, m, 1);
+  return static_cast<std::uint32_t>(count_then_prefix(
+      m, team_requested(thread_count, m), thread_slots,
+      [&](std::int64_t lo, std::int64_t hi) {
+        std::int64_t ends = 0;
+        for (std::int64_t i = lo; i < hi; ++i) ends += SA[i] < 0;
+        return ends;
+      },
+      [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
+        return renumber_marked_range(SA, m, lo, hi, 1 + static_cast<std::uint32_t>(before));
+      }));
 }
 
 }  // namespace
@@ -267,7 +254,6 @@ std::int64_t compact_rank_range(std::int32_t *T, std::int32_t *SA, std::int32_t 
   return removed - before;
 }
 
-#ifndef TRELVO_BASELINE
 // Unique names among the names of sorted entries [begin, end).
 std::int64_t unique_names(std::int32_t *SA, std::int32_t m, std::int64_t begin,
                           std::int64_t end) {
@@ -278,7 +264,6 @@ std::int64_t unique_names(std::int32_t *SA, std::int32_t m, std::int64_t begin,
   }
   return unique;
 }
-#endif
 
 struct split_counts {
   std::int64_t ranks, symbols;
@@ -303,32 +288,16 @@ split_counts compact_split_range(std::int32_t *SA, std::int64_t low, std::int64_
   return {rank_top - 1 - r, symbol_top - 1 - s};
 }
 
-// Step 1 of the compaction; returns f.
+// Step 1 of the compaction, count then prefix: a share's names drop by the
+// unique names of the shares before it. Returns f.
 std::int32_t compact_ranks_team(std::int32_t *T, std::int32_t *SA, std::int32_t m,
                                 std::int32_t thread_count, thread_slot *thread_slots) {
-#ifndef TRELVO_BASELINE
-  const std::int32_t team = team_requested(thread_count, m);
-  if (team > 1) {
-    // Count, then prefix: a share's names drop by the unique names of the
-    // shares before it.
-    std::int64_t f = 0;
-#pragma omp parallel num_threads(team)
-    {
-      const int t = thread_number(), threads = team_size();
-      const share_range r = range_share(0, m, t, threads);
-      thread_slots[t].count = unique_names(SA, m, r.begin, r.end);
-      team_barrier();
-      const std::int64_t before = counts_before(thread_slots, t);
-      compact_rank_range(T, SA, m, r.begin, r.end, static_cast<std::uint32_t>(before));
-      if (t == threads - 1) f = before + thread_slots[t].count;
-    }
-    return static_cast<std::int32_t>(f);
-  }
-#else
-  (void)thread_count;
-  (void)thread_slots;
-#endif
-  return static_cast<std::int32_t>(compact_rank_range(T, SA, m, 0, m, 0));
+  return static_cast<std::int32_t>(count_then_prefix(
+      m, team_requested(thread_count, m), thread_slots,
+      [&](std::int64_t lo, std::int64_t hi) { return unique_names(SA, m, lo, hi); },
+      [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
+        return before + compact_rank_range(T, SA, m, lo, hi, static_cast<std::uint32_t>(before));
+      }));
 }
 
 // Step 2: ranks to SA[m - f .. m), the reduced string to SA[n + fs - (m - f)
@@ -347,30 +316,22 @@ void compact_split_team(std::int32_t *SA, std::int32_t n, std::int32_t m, std::i
       const int t = thread_number(), threads = team_size();
       const share_range r = range_share(m, slot_count, t, threads);
       const split_counts c = compact_split_range(SA, r.begin, r.end, r.end + slot_count, r.end);
-      // Pieces: ranks end at position, symbols at position - n / 2.
-      thread_slots[t].position = r.end + slot_count;
-      thread_slots[t].count = c.ranks;
-      thread_slots[t].lms_count = c.symbols;
+      // The two piece sizes; each piece ends where its cursor started.
+      // (lms_count and last_lms belong to the byte collection, which reads
+      // them after the recursion.)
+      thread_slots[t].position = c.ranks;
+      thread_slots[t].count = c.symbols;
       team_barrier();
       if (t == 0) {
+        auto share_end = [&](int u) { return range_share(m, slot_count, u, threads).end; };
         // Rank pieces first: the symbols' destination may cover the band.
-        std::int64_t cursor = m;
-        for (int u = threads - 1; u >= 0; --u) {
-          const thread_slot &us = thread_slots[u];
-          cursor -= us.count;
-          std::memcpy(SA + cursor, SA + (us.position - us.count),
-                      static_cast<std::size_t>(us.count) * sizeof(std::int32_t));
-        }
-        // Every symbol piece moves up (or stays), the last one first.
-        cursor = std::int64_t{n} + fs;
-        for (int u = threads - 1; u >= 0; --u) {
-          const thread_slot &us = thread_slots[u];
-          const std::int64_t top = us.position - slot_count;
-          cursor -= us.lms_count;
-          if (cursor != top - us.lms_count)
-            std::memmove(SA + cursor, SA + (top - us.lms_count),
-                         static_cast<std::size_t>(us.lms_count) * sizeof(std::int32_t));
-        }
+        // Then the symbol pieces, each of which moves up or stays.
+        pieces_stack(
+            SA, m, threads, [&](int u) { return share_end(u) + slot_count; },
+            [&](int u) { return thread_slots[u].position; });
+        pieces_stack(
+            SA, std::int64_t{n} + fs, threads, share_end,
+            [&](int u) { return thread_slots[u].count; });
       }
     }
     return;
@@ -424,53 +385,37 @@ void fill_gaps_range(std::int32_t *SA, const std::int32_t *gaps, std::int64_t be
   }
 }
 
-// Runs walk(begin, end, first) over [0, length), first being the number of
-// entries before begin that `counted(i)` selects.
-template <class Counted, class Walk>
-void stream_walk_team(std::int64_t length, std::int32_t thread_count, thread_slot *thread_slots,
-                      Counted &&counted, Walk &&walk) {
-#ifndef TRELVO_BASELINE
-  const std::int32_t team = team_requested(thread_count, length);
-  if (team > 1) {
-#pragma omp parallel num_threads(team)
-    {
-      const int t = thread_number(), threads = team_size();
-      const share_range r = range_share(0, length, t, threads);
-      std::int64_t count = 0;
-      for (std::int64_t i = r.begin; i < r.end; ++i) count += counted(i);
-      thread_slots[t].count = count;
-      team_barrier();
-      walk(r.begin, r.end, counts_before(thread_slots, t));
-    }
-    return;
-  }
-#else
-  (void)thread_count;
-  (void)thread_slots;
-  (void)counted;
-#endif
-  walk(0, length, 0);
-}
-
 }  // namespace
 
 void lms_place_unique(std::int32_t *T, std::int32_t *SA, std::int32_t n, std::int32_t m,
                       std::int32_t thread_count, thread_slot *thread_slots) {
   const std::int32_t *ranks = SA + (std::int64_t{n} - m - 1);
-  stream_walk_team(
-      n, thread_count, thread_slots, [&](std::int64_t i) { return T[i] < 0; },
-      [&](std::int64_t lo, std::int64_t hi, std::int64_t j) {
-        place_unique_range(T, SA, ranks, lo, hi, j);
+  count_then_prefix(
+      n, team_requested(thread_count, n), thread_slots,
+      [&](std::int64_t lo, std::int64_t hi) {
+        std::int64_t marked = 0;
+        for (std::int64_t i = lo; i < hi; ++i) marked += T[i] < 0;
+        return marked;
+      },
+      [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
+        place_unique_range(T, SA, ranks, lo, hi, before);
+        return std::int64_t{0};
       });
 }
 
 void lms_fill_gaps(std::int32_t *SA, std::int32_t n, std::int32_t m, std::int32_t f,
                    std::int32_t thread_count, thread_slot *thread_slots) {
   const std::int32_t *gaps = SA + (std::int64_t{n} - m - 1 + f);
-  stream_walk_team(
-      m, thread_count, thread_slots, [&](std::int64_t i) { return SA[i] == 0; },
-      [&](std::int64_t lo, std::int64_t hi, std::int64_t j) {
-        fill_gaps_range(SA, gaps, lo, hi, j);
+  count_then_prefix(
+      m, team_requested(thread_count, m), thread_slots,
+      [&](std::int64_t lo, std::int64_t hi) {
+        std::int64_t zeros = 0;
+        for (std::int64_t i = lo; i < hi; ++i) zeros += SA[i] == 0;
+        return zeros;
+      },
+      [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
+        fill_gaps_range(SA, gaps, lo, hi, before);
+        return std::int64_t{0};
       });
 }
 

@@ -565,3 +565,42 @@ TEST(IntTeamLevels, EveryLayoutSortsAsOneThread) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> random_bytes(std::size_t n, unsigned alphabet, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<std::uint8_t> v(n);
+  for (auto &b : v) b = static_cast<std::uint8_t>(rng() % alphabet);
+  return v;
+}
+
+// The byte driver keeps per-thread results of its collection in the thread
+// slots across the integer recursion; the integer phases must leave them.
+TEST(IntTeamLevels, ByteTextsWhoseReducedStringsRecurseOnTeams) {
+  struct byte_case {
+    std::string name;
+    std::vector<std::uint8_t> text;
+    std::int32_t extra;
+  };
+  // Reduced strings of about n / 3 names: every naming and compaction step
+  // on a team.
+  const std::int32_t n = 450000;
+  const byte_case cases[] = {
+      {"random bytes, room for six counters", random_bytes(n, 256, 71), 3 * n},
+      {"random bytes, no extra space", random_bytes(n, 256, 72), 0},
+      {"four letters", random_bytes(n, 4, 73), n},
+  };
+  for (const byte_case &c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_same_across_teams<ints>([&](std::int32_t threads, thread_slot *) {
+      ints sa(static_cast<std::size_t>(n) + c.extra, -9);
+      EXPECT_EQ(suffix_array_bytes_threads(c.text.data(), sa.data(), n, c.extra, nullptr, threads),
+                SORT_OK);
+      sa.resize(static_cast<std::size_t>(n));
+      return sa;
+    });
+  }
+}
+
+}  // namespace
