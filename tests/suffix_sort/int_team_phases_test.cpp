@@ -90,7 +90,7 @@ void across_teams(Run &&run, Check &&check) {
   int outer = 0;
 #pragma omp parallel num_threads(2)
   {
-    outer = omp_get_num_threads();
+    if (omp_get_thread_num() == 0) outer = omp_get_num_threads();
     nested[omp_get_thread_num()] = run(8, per_thread[omp_get_thread_num()]);
   }
   omp_set_max_active_levels(saved_levels);
