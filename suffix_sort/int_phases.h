@@ -240,6 +240,15 @@ void markers_shift_six_bucket(std::int32_t *SA, std::int64_t begin, std::int64_t
 void markers_shift_four(std::int32_t *SA, std::int32_t n);
 
 // ------------------------------------------------------ naming (int_naming)
+//
+// Each step takes its team from thread_count and its own length: the walks
+// over [0, n), the text, the sorted list [0, m) or the name slots run on the
+// team from 65536 items on (the name slots from n >= 131072), as count, then
+// prefix (the counts of the shares before a thread give where it starts) or
+// gather, then move. Every step gives the one-thread result, except that the
+// shares of marker naming and of lms_mark_distinct start without a previous
+// entry: a team may mark fewer names unique, which removes fewer positions
+// and leaves the suffix array the same.
 
 std::int32_t lms_gather_marked(std::int32_t *SA, std::int32_t n, std::int32_t thread_count,
                                thread_slot *thread_slots);
