@@ -143,11 +143,7 @@ std::uint32_t renumber_marked_team(std::int32_t *SA, std::int32_t m, std::int32_
                                    thread_slot *thread_slots) {
   return static_cast<std::uint32_t>(count_then_prefix(
       m, team_requested(thread_count, m), thread_slots,
-      [&](std::int64_t lo, std::int64_t hi) {
-        std::int64_t ends = 0;
-        for (std::int64_t i = lo; i < hi; ++i) ends += SA[i] < 0;
-        return ends;
-      },
+      [&](std::int64_t lo, std::int64_t hi) { return marked_entries(SA, lo, hi); },
       [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
         return renumber_marked_range(SA, m, lo, hi, 1 + static_cast<std::uint32_t>(before));
       }));
@@ -392,11 +388,7 @@ void lms_place_unique(std::int32_t *T, std::int32_t *SA, std::int32_t n, std::in
   const std::int32_t *ranks = SA + (std::int64_t{n} - m - 1);
   count_then_prefix(
       n, team_requested(thread_count, n), thread_slots,
-      [&](std::int64_t lo, std::int64_t hi) {
-        std::int64_t marked = 0;
-        for (std::int64_t i = lo; i < hi; ++i) marked += T[i] < 0;
-        return marked;
-      },
+      [&](std::int64_t lo, std::int64_t hi) { return marked_entries(T, lo, hi); },
       [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
         place_unique_range(T, SA, ranks, lo, hi, before);
         return std::int64_t{0};

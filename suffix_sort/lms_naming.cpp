@@ -72,11 +72,7 @@ std::int32_t lms_renumber_team(std::int32_t *work_array, std::int32_t m, std::in
                                thread_slot *thread_slots) {
   return static_cast<std::int32_t>(count_then_prefix(
       m, team, thread_slots,
-      [&](std::int64_t lo, std::int64_t hi) {
-        std::int64_t marked = 0;
-        for (std::int64_t i = lo; i < hi; ++i) marked += work_array[i] < 0;
-        return marked;
-      },
+      [&](std::int64_t lo, std::int64_t hi) { return marked_entries(work_array, lo, hi); },
       [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
         return lms_renumber(work_array, m, static_cast<std::int32_t>(before), lo, hi - lo);
       }));

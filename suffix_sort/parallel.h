@@ -265,6 +265,14 @@ inline std::int64_t counts_before(const thread_slot *slots, int t) {
   return sum;
 }
 
+// Entries of a[lo .. hi) with bit 31 set: the count step of the merges over
+// marked entries.
+inline std::int64_t marked_entries(const std::int32_t *a, std::int64_t lo, std::int64_t hi) {
+  std::int64_t marked = 0;
+  for (std::int64_t i = lo; i < hi; ++i) marked += a[i] < 0;
+  return marked;
+}
+
 // Count, then prefix, over [0, length): on a team of `team` threads (1: on
 // the calling thread, without counting) every thread counts its share with
 // count(begin, end) into its slot and, after a barrier, runs walk(begin, end,
