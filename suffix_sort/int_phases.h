@@ -41,8 +41,12 @@ inline std::uint32_t bit30_of(std::int32_t x) {
   return (static_cast<std::uint32_t>(x) >> 30) & 1u;
 }
 
-inline void prefetch_read(const void *p) { __builtin_prefetch(p, 0, 3); }
-inline void prefetch_write(const void *p) { __builtin_prefetch(p, 1, 3); }
+// Always inlined: a call of a function that only fetches looks free of
+// effects, and the compiler may drop it when it does not inline it first.
+[[gnu::always_inline]] inline void prefetch_read(const void *p) { __builtin_prefetch(p, 0, 3); }
+[[gnu::always_inline]] inline void prefetch_write(const void *p) {
+  __builtin_prefetch(p, 1, 3);
+}
 
 // ------------------------------------------------------------ counter layouts
 
