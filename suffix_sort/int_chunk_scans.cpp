@@ -65,7 +65,9 @@ struct six_scan {
   bool place(scan_pair &q, std::int32_t &d) const {
     d += static_cast<std::int32_t>(bit31_of(q.value));
     scan_steps::six_place<Dir>(counters, q.key, clear_bit31(q.value), d,
-                               [&](std::int32_t j, std::int32_t e) { q = {j, e}; });
+                               [&](std::int32_t j, std::int32_t e) {
+                                 q = {j, e};
+                               });
     return true;
   }
   void fetch(std::int32_t key) const { prefetch_write(&counters[key]); }
@@ -101,7 +103,9 @@ struct four_scan {
     const std::uint32_t f = static_cast<std::uint32_t>(q.key) & 1u;
     scan_steps::four_place<Dir>(counters, buckets[q.key >> 1], q.key, f, q.value,
                                 scan_steps::clear_bit30(q.value), d,
-                                [&](std::int32_t j, std::int32_t e) { q = {j, e}; });
+                                [&](std::int32_t j, std::int32_t e) {
+                                  q = {j, e};
+                                });
     return true;
   }
   void fetch(std::int32_t key) const {
@@ -124,11 +128,15 @@ struct bucket_scan {
 
   std::int32_t run(std::int32_t d, std::int64_t start, std::int64_t length) const {
     if constexpr (Final) {
-      if constexpr (Dir > 0) final_scan_left_to_right_int(T, SA, buckets, start, length);
-      else final_scan_right_to_left_int(T, SA, buckets, start, length);
+      if constexpr (Dir > 0)
+        final_scan_left_to_right_int(T, SA, buckets, start, length);
+      else
+        final_scan_right_to_left_int(T, SA, buckets, start, length);
     } else {
-      if constexpr (Dir > 0) partial_scan_left_to_right_two(T, SA, buckets, start, length);
-      else partial_scan_right_to_left_two(T, SA, buckets, start, length);
+      if constexpr (Dir > 0)
+        partial_scan_left_to_right_two(T, SA, buckets, start, length);
+      else
+        partial_scan_right_to_left_two(T, SA, buckets, start, length);
     }
     return d;
   }
@@ -316,8 +324,7 @@ std::int32_t partial_scan_left_to_right_six_team(const std::int32_t *T, std::int
                                                  std::int64_t start, std::int64_t length,
                                                  std::int32_t thread_count,
                                                  thread_slot *thread_slots) {
-  return scan_team<+1>(six_scan<+1>{T, SA, counters}, d, start, length, thread_count,
-                       thread_slots);
+  return scan_team<+1>(six_scan<+1>{T, SA, counters}, d, start, length, thread_count, thread_slots);
 }
 
 std::int32_t partial_scan_right_to_left_six_team(const std::int32_t *T, std::int32_t *SA,
@@ -325,8 +332,7 @@ std::int32_t partial_scan_right_to_left_six_team(const std::int32_t *T, std::int
                                                  std::int64_t start, std::int64_t length,
                                                  std::int32_t thread_count,
                                                  thread_slot *thread_slots) {
-  return scan_team<-1>(six_scan<-1>{T, SA, counters}, d, start, length, thread_count,
-                       thread_slots);
+  return scan_team<-1>(six_scan<-1>{T, SA, counters}, d, start, length, thread_count, thread_slots);
 }
 
 std::int32_t partial_scan_left_to_right_four_team(const std::int32_t *T, std::int32_t *SA,
@@ -359,22 +365,31 @@ void final_scan_right_to_left_int_team(const std::int32_t *T, std::int32_t *SA, 
   scan_team<-1>(bucket_scan<-1, true>{T, SA, ends}, 0, 0, n, thread_count, thread_slots);
 }
 
+namespace {
+
 // Suffix n - 1 is L-type: it goes to the head of its bucket, marked when its
 // predecessor is S-type, before the scan reads slot 0.
+template <bool Final>
+void induce_left_to_right(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                          std::int32_t *heads, std::int32_t thread_count,
+                          thread_slot *thread_slots) {
+  const std::int32_t c = T[n - 1];
+  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
+  scan_team<+1>(bucket_scan<+1, Final>{T, SA, heads}, 0, 0, n, thread_count, thread_slots);
+}
+
+}  // namespace
+
 void partial_induce_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
                                       std::int32_t *heads, std::int32_t thread_count,
                                       thread_slot *thread_slots) {
-  const std::int32_t c = T[n - 1];
-  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
-  scan_team<+1>(bucket_scan<+1, false>{T, SA, heads}, 0, 0, n, thread_count, thread_slots);
+  induce_left_to_right<false>(T, SA, n, heads, thread_count, thread_slots);
 }
 
 void final_induce_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
                                     std::int32_t *heads, std::int32_t thread_count,
                                     thread_slot *thread_slots) {
-  const std::int32_t c = T[n - 1];
-  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
-  scan_team<+1>(bucket_scan<+1, true>{T, SA, heads}, 0, 0, n, thread_count, thread_slots);
+  induce_left_to_right<true>(T, SA, n, heads, thread_count, thread_slots);
 }
 
 }  // namespace suffix_sort

@@ -18,6 +18,8 @@ namespace suffix_sort {
 
 namespace {
 
+using scan_steps::entry_kind;
+
 // Each scan fetches ahead of the entry it reads: the work_array entries
 // three distances ahead, the text cells of the entries two distances ahead
 // and the counters those entries will move one distance ahead. The main
@@ -30,7 +32,7 @@ inline constexpr std::int64_t lookahead = 3 * prefetch_distance;
 // The counter cell of the symbol T[p - 1] that an entry's suffix p will be
 // placed through: `stride` cells per symbol. Position 0 fetches the cell of
 // T[0], which is harmless.
-template <scan_steps::entry_kind Kind>
+template <entry_kind Kind>
 [[gnu::always_inline]] inline void prefetch_counter_of(const std::int32_t *T,
                                                        const std::int32_t *counters,
                                                        std::int64_t stride, std::int32_t entry) {
@@ -41,7 +43,7 @@ template <scan_steps::entry_kind Kind>
 // Fetches for the step at slot i of a scan moving by `dir` (+1 or -1).
 // Always inlined: a call of a function that only fetches would look free of
 // effects to the compiler and could be dropped.
-template <int Dir, scan_steps::entry_kind Kind>
+template <int Dir, entry_kind Kind>
 [[gnu::always_inline]] inline void scan_prefetch(const std::int32_t *T, const std::int32_t *SA,
                                                  std::int64_t i, const std::int32_t *counters,
                                                  std::int64_t stride,
@@ -99,7 +101,7 @@ std::int32_t partial_scan_six(const std::int32_t *T, std::int32_t *SA, std::int3
                               std::int32_t d, std::int64_t start, std::int64_t length) {
   scan_range<Dir>(
       start, length,
-      [&](std::int64_t i) { scan_prefetch<Dir, scan_steps::entry_kind::marked31>(T, SA, i, counters, 4); },
+      [&](std::int64_t i) { scan_prefetch<Dir, entry_kind::marked31>(T, SA, i, counters, 4); },
       [&](std::int64_t i) {
         const std::int32_t x = SA[i];
         d += static_cast<std::int32_t>(bit31_of(x));
@@ -140,7 +142,7 @@ std::int32_t partial_scan_four(const std::int32_t *T, std::int32_t *SA, std::int
   scan_range<Dir>(
       start, length,
       [&](std::int64_t i) {
-        scan_prefetch<Dir, scan_steps::entry_kind::positive30>(T, SA, i, counters, 2, buckets, 1);
+        scan_prefetch<Dir, entry_kind::positive30>(T, SA, i, counters, 2, buckets, 1);
       },
       [&](std::int64_t i) {
         const std::int32_t x = SA[i];
@@ -172,25 +174,30 @@ std::int32_t partial_scan_right_to_left_four(const std::int32_t *T, std::int32_t
   return partial_scan_four<-1>(T, SA, k, counters, d, start, length);
 }
 
-// ------------------------------------------------------ two and one counter
-// As the four-counter scans without names: an entry > 0 is read and cleared;
-// going up, an entry <= 0 loses bit 31.
+// -------------------------------------- two and one counter, final scans
+// The two- and one-counter partial scans read the entries > 0 and clear
+// them; going up, an entry <= 0 loses bit 31. The final scans change every
+// entry they read: going up bit 31 flips (an entry the scan leaves for the
+// next one), going down it is cleared. In the final scans pred(p) is
+// T[p - 1], or T[0] for p = 0, so position 0 is placed unmarked.
 
 namespace {
 
-template <int Dir>
-void partial_scan_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *buckets,
-                      std::int64_t start, std::int64_t length) {
+template <int Dir, bool Final>
+void bucket_scan_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *buckets,
+                     std::int64_t start, std::int64_t length) {
   scan_range<Dir>(
       start, length,
-      [&](std::int64_t i) { scan_prefetch<Dir, scan_steps::entry_kind::positive>(T, SA, i, buckets, 1); },
+      [&](std::int64_t i) { scan_prefetch<Dir, entry_kind::positive>(T, SA, i, buckets, 1); },
       [&](std::int64_t i) {
         const std::int32_t x = SA[i];
+        if constexpr (Final) SA[i] = Dir > 0 ? flip_bit31(x) : clear_bit31(x);
         if (x > 0) {
-          SA[i] = 0;
-          const scan_steps::induced_suffix s = scan_steps::partial_induced<Dir>(T, x);
+          if constexpr (!Final) SA[i] = 0;
+          const scan_steps::induced_suffix s =
+              Final ? scan_steps::final_induced<Dir>(T, x) : scan_steps::partial_induced<Dir>(T, x);
           SA[scan_steps::take_slot<Dir>(buckets[s.symbol])] = s.entry;
-        } else if constexpr (Dir > 0) {
+        } else if constexpr (!Final && Dir > 0) {
           SA[i] = clear_bit31(x);
         }
       });
@@ -200,47 +207,22 @@ void partial_scan_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *buc
 
 void partial_scan_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
                                     std::int64_t start, std::int64_t length) {
-  partial_scan_two<+1>(T, SA, heads, start, length);
+  bucket_scan_int<+1, false>(T, SA, heads, start, length);
 }
 
 void partial_scan_right_to_left_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
                                     std::int64_t start, std::int64_t length) {
-  partial_scan_two<-1>(T, SA, ends, start, length);
+  bucket_scan_int<-1, false>(T, SA, ends, start, length);
 }
-
-// ------------------------------------------------------------- final scans
-// pred(p) is T[p - 1], or T[0] for p = 0, so position 0 is placed unmarked.
-// Every entry read changes: going up bit 31 flips (an entry the scan leaves
-// for the next one), going down it is cleared.
-
-namespace {
-
-template <int Dir>
-void final_scan_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *buckets,
-                    std::int64_t start, std::int64_t length) {
-  scan_range<Dir>(
-      start, length,
-      [&](std::int64_t i) { scan_prefetch<Dir, scan_steps::entry_kind::positive>(T, SA, i, buckets, 1); },
-      [&](std::int64_t i) {
-        const std::int32_t x = SA[i];
-        SA[i] = Dir > 0 ? flip_bit31(x) : clear_bit31(x);
-        if (x > 0) {
-          const scan_steps::induced_suffix s = scan_steps::final_induced<Dir>(T, x);
-          SA[scan_steps::take_slot<Dir>(buckets[s.symbol])] = s.entry;
-        }
-      });
-}
-
-}  // namespace
 
 void final_scan_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
                                   std::int64_t start, std::int64_t length) {
-  final_scan_int<+1>(T, SA, heads, start, length);
+  bucket_scan_int<+1, true>(T, SA, heads, start, length);
 }
 
 void final_scan_right_to_left_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
                                   std::int64_t start, std::int64_t length) {
-  final_scan_int<-1>(T, SA, ends, start, length);
+  bucket_scan_int<-1, true>(T, SA, ends, start, length);
 }
 
 // ------------------------------------------------ group marks, marker shifts
@@ -269,10 +251,9 @@ void group_marks_team(std::int32_t *SA, const std::int32_t *pointers, std::int64
     while (c > 0 && c < last && pointers[stride * c] == pointers[stride * (c - 1)]) ++c;
     return c;
   };
-  range_region(0, last, team_requested(thread_count, k),
-               [&](std::int64_t first, std::int64_t end) {
-                 group_marks_range(SA, pointers, stride, mark, slot_start(first), slot_start(end));
-               });
+  range_region(0, last, team_requested(thread_count, k), [&](std::int64_t first, std::int64_t end) {
+    group_marks_range(SA, pointers, stride, mark, slot_start(first), slot_start(end));
+  });
 }
 
 }  // namespace

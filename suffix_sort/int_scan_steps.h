@@ -67,8 +67,8 @@ template <int Dir>
 // Places suffix p - 1 through sub-bucket v with the name counter d (which
 // already counts the entry read): sink(slot, entry), then the tracker moves.
 template <int Dir, class Sink>
-[[gnu::always_inline]] inline void six_place(std::int32_t *counters, std::int64_t v,
-                                             std::int32_t p, std::int32_t d, Sink &&sink) {
+[[gnu::always_inline]] inline void six_place(std::int32_t *counters, std::int64_t v, std::int32_t p,
+                                             std::int32_t d, Sink &&sink) {
   const std::int32_t j = take_slot<Dir>(counters[v]);
   sink(j, with_bit31(p - 1, counters[v + 2] != d));
   counters[v + 2] = d;
@@ -124,8 +124,7 @@ template <int Dir>
 }
 
 template <int Dir>
-[[gnu::always_inline]] inline induced_suffix final_induced(const std::int32_t *T,
-                                                           std::int32_t x) {
+[[gnu::always_inline]] inline induced_suffix final_induced(const std::int32_t *T, std::int32_t x) {
   const std::int32_t p = x - 1;
   const std::int32_t c = T[p];
   return {c, with_bit31(p, predecessor_marked<Dir>(T[p - (p > 0)], c))};

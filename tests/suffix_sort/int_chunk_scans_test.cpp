@@ -17,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "int_phases.h"
@@ -37,10 +38,10 @@ using text_t = std::vector<std::int32_t>;
 
 struct text_shape {
   std::vector<std::uint8_t> l_type;  // 1 at L-type positions
-  std::int32_t first = -1;   // leftmost LMS position, -1 when there is none
-  std::vector<std::int32_t> lms;  // LMS positions after `first`, increasing
-  std::int64_t left = 0;     // LMS and L-after-L positions after `first`
-  std::int64_t right = 0;    // S-after-S and L-after-S positions after `first`
+  std::int32_t first = -1;           // leftmost LMS position, -1 when there is none
+  std::vector<std::int32_t> lms;     // LMS positions after `first`, increasing
+  std::int64_t left = 0;             // LMS and L-after-L positions after `first`
+  std::int64_t right = 0;            // S-after-S and L-after-S positions after `first`
 };
 
 bool is_lms(const std::vector<std::uint8_t> &l_type, std::int64_t p) {
@@ -68,9 +69,11 @@ text_shape shape_of(const text_t &T) {
   return s;
 }
 
-text_t random_symbols(std::int64_t count, std::int32_t low, std::int32_t high, std::mt19937_64 &rng) {
+text_t random_symbols(std::int64_t count, std::int32_t low, std::int32_t high,
+                      std::mt19937_64 &rng) {
   text_t t(static_cast<std::size_t>(count));
-  for (auto &c : t) c = low + static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(high - low + 1));
+  for (auto &c : t)
+    c = low + static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(high - low + 1));
   return t;
 }
 
@@ -146,11 +149,31 @@ void expect_teams_match(const std::string &what, scan_state &state, const scan_r
   state = std::move(expected);
 }
 
-// Symbol counts of T.
-std::vector<std::int64_t> symbol_counts(const text_t &T, std::int32_t k) {
+struct bucket_bounds {
+  std::vector<std::int32_t> starts, ends;
+};
+
+bucket_bounds buckets_of(const text_t &T, std::int32_t k) {
   std::vector<std::int64_t> counts(static_cast<std::size_t>(k), 0);
   for (std::int32_t c : T) ++counts[c];
-  return counts;
+  bucket_bounds b{std::vector<std::int32_t>(k), std::vector<std::int32_t>(k)};
+  std::int64_t sum = 0;
+  for (std::int32_t c = 0; c < k; ++c) {
+    b.starts[c] = static_cast<std::int32_t>(sum);
+    sum += counts[c];
+    b.ends[c] = static_cast<std::int32_t>(sum);
+  }
+  return b;
+}
+
+// An array of n empty slots with `suffixes` at the ends of their buckets,
+// in the order given within each bucket.
+std::vector<std::int32_t> at_bucket_ends(const text_t &T, const bucket_bounds &b,
+                                         const std::vector<std::int32_t> &suffixes) {
+  std::vector<std::int32_t> sa(T.size(), 0);
+  std::vector<std::int32_t> next = b.ends;
+  for (auto p = suffixes.rbegin(); p != suffixes.rend(); ++p) sa[--next[T[*p]]] = *p;
+  return sa;
 }
 
 // ------------------------------------------------------------ six counters
@@ -158,8 +181,8 @@ std::vector<std::int64_t> symbol_counts(const text_t &T, std::int32_t k) {
 // LMS suffixes after `first` in increasing position order; right region from
 // L + 1 on, per symbol its S-after-S and L-after-S slots.
 
-void six_counter_scans(const std::string &what, const text_t &T, const text_shape &shape, std::int32_t k, bool group_marks,
-                       const std::vector<std::int32_t> &teams) {
+void six_counter_scans(const std::string &what, const text_t &T, const text_shape &shape,
+                       std::int32_t k, bool group_marks, const std::vector<std::int32_t> &teams) {
   const std::int32_t n = static_cast<std::int32_t>(T.size());
   ASSERT_GE(shape.first, 0);
   const std::int64_t K = k;
@@ -249,25 +272,21 @@ void six_counter_scans(const std::string &what, const text_t &T, const text_shap
 // bucket ends with bit 30 on each group's first; trackers in [0, 2k), bucket
 // heads in [2k, 3k), ends in [3k, 4k).
 
-void four_counter_scans(const std::string &what, const text_t &T, const text_shape &shape, std::int32_t k,
-                        const std::vector<std::int32_t> &teams) {
+void four_counter_scans(const std::string &what, const text_t &T, const text_shape &shape,
+                        std::int32_t k, const std::vector<std::int32_t> &teams) {
   const std::int32_t n = static_cast<std::int32_t>(T.size());
   ASSERT_GE(shape.first, 0);
   const std::int64_t K = k;
-  const std::vector<std::int64_t> counts = symbol_counts(T, k);
+  const bucket_bounds b = buckets_of(T, k);
   scan_state state;
   state.sa.assign(n, 0);
   state.counters.assign(4 * K, 0);
   std::int32_t *C = state.counters.data();
+  std::copy(b.starts.begin(), b.starts.end(), C + 2 * K);
+  std::copy(b.ends.begin(), b.ends.end(), C + 3 * K);
   std::vector<std::int32_t> group_starts(K + 1, 0), lms_counts(K, 0);
   for (std::int32_t p : shape.lms) ++lms_counts[T[p]];
-  std::int64_t sum = 0;
-  for (std::int64_t c = 0; c < K; ++c) {
-    group_starts[c + 1] = group_starts[c] + lms_counts[c];
-    C[2 * K + c] = static_cast<std::int32_t>(sum);
-    sum += counts[c];
-    C[3 * K + c] = static_cast<std::int32_t>(sum);
-  }
+  for (std::int64_t c = 0; c < K; ++c) group_starts[c + 1] = group_starts[c] + lms_counts[c];
   std::vector<std::int32_t> group_cells(2 * K, 0);  // the radix sort's pointers at 2c + 1
   {
     std::vector<std::int32_t> next(group_starts.begin(), group_starts.end() - 1);
@@ -296,16 +315,16 @@ void four_counter_scans(const std::string &what, const text_t &T, const text_sha
   expect_teams_match(
       what + ": four counters, left to right", state,
       [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
-        s.d = partial_scan_left_to_right_four_team(text, s.sa.data(), n, k, s.counters.data(),
-                                                   s.d, threads, slots);
+        s.d = partial_scan_left_to_right_four_team(text, s.sa.data(), n, k, s.counters.data(), s.d,
+                                                   threads, slots);
       },
       teams);
   markers_shift_four(state.sa.data(), n);
   expect_teams_match(
       what + ": four counters, right to left", state,
       [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
-        s.d = partial_scan_right_to_left_four_team(text, s.sa.data(), n, k, s.counters.data(),
-                                                   s.d, threads, slots);
+        s.d = partial_scan_right_to_left_four_team(text, s.sa.data(), n, k, s.counters.data(), s.d,
+                                                   threads, slots);
       },
       teams);
   std::int64_t marked = 0;
@@ -313,49 +332,44 @@ void four_counter_scans(const std::string &what, const text_t &T, const text_sha
   EXPECT_EQ(marked, static_cast<std::int64_t>(shape.lms.size()) + 1) << what;
 }
 
-// ------------------------------------------------------------ two counters
-// The same seeds at their bucket ends without marks; heads and ends apart.
+// ------------------------------------------- two counters and final scans
+// Seeds at their bucket ends; the left-to-right scan (which places the last
+// suffix itself) from the bucket heads, then the right-to-left scan from the
+// bucket ends.
 
-void two_counter_scans(const std::string &what, const text_t &T, const text_shape &shape, std::int32_t k,
-                       const std::vector<std::int32_t> &teams) {
+using bucket_pass = void (*)(const std::int32_t *, std::int32_t *, std::int32_t, std::int32_t *,
+                             std::int32_t, thread_slot *);
+
+std::vector<std::int32_t> bucket_scans(const std::string &what, const text_t &T, std::int32_t k,
+                                       const std::vector<std::int32_t> &seeds, bucket_pass up,
+                                       bucket_pass down, const std::vector<std::int32_t> &teams) {
   const std::int32_t n = static_cast<std::int32_t>(T.size());
-  ASSERT_GE(shape.first, 0);
-  const std::vector<std::int64_t> counts = symbol_counts(T, k);
-  std::vector<std::int32_t> starts(k), ends(k);
-  std::int64_t sum = 0;
-  for (std::int32_t c = 0; c < k; ++c) {
-    starts[c] = static_cast<std::int32_t>(sum);
-    sum += counts[c];
-    ends[c] = static_cast<std::int32_t>(sum);
-  }
+  const bucket_bounds b = buckets_of(T, k);
   scan_state state;
-  state.sa.assign(n, 0);
-  {
-    std::vector<std::int32_t> next = ends;
-    for (auto p = shape.lms.rbegin(); p != shape.lms.rend(); ++p) state.sa[--next[T[*p]]] = *p;
+  state.sa = at_bucket_ends(T, b, seeds);
+  for (const auto &[pass, counters, name] :
+       {std::tuple{up, &b.starts, "left to right"}, std::tuple{down, &b.ends, "right to left"}}) {
+    state.counters = *counters;
+    expect_teams_match(
+        what + ", " + name, state,
+        [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
+          pass(T.data(), s.sa.data(), n, s.counters.data(), threads, slots);
+        },
+        teams);
   }
-  const std::int32_t *text = T.data();
-  state.counters = starts;
-  expect_teams_match(
-      what + ": two counters, left to right", state,
-      [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
-        partial_induce_left_to_right_two(text, s.sa.data(), n, s.counters.data(), threads, slots);
-      },
-      teams);
-  state.counters = ends;
-  expect_teams_match(
-      what + ": two counters, right to left", state,
-      [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
-        partial_scan_right_to_left_two_team(text, s.sa.data(), n, s.counters.data(), threads,
-                                            slots);
-      },
-      teams);
+  return state.sa;
 }
 
-// ------------------------------------------------------------- final scans
-// The LMS suffixes in their sorted order at their bucket ends; the two scans
-// must leave the suffix array.
+// The LMS suffixes but the leftmost, grouped by first symbol.
+void two_counter_scans(const std::string &what, const text_t &T, const text_shape &shape,
+                       std::int32_t k, const std::vector<std::int32_t> &teams) {
+  ASSERT_GE(shape.first, 0);
+  bucket_scans(what + ": two counters", T, k, shape.lms, partial_induce_left_to_right_two,
+               partial_scan_right_to_left_two_team, teams);
+}
 
+// All LMS suffixes in their sorted order: the two scans leave the suffix
+// array.
 void final_scans(const std::string &what, const text_t &T, const text_shape &shape, std::int32_t k,
                  const std::vector<std::int32_t> &teams) {
   const std::int32_t n = static_cast<std::int32_t>(T.size());
@@ -364,43 +378,16 @@ void final_scans(const std::string &what, const text_t &T, const text_shape &sha
     text_t copy = T;
     ASSERT_EQ(suffix_array_int32(copy.data(), sorted.data(), n, k, 0), SORT_OK);
   }
-  const std::vector<std::int64_t> counts = symbol_counts(T, k);
-  std::vector<std::int32_t> starts(k), ends(k);
-  std::int64_t sum = 0;
-  for (std::int32_t c = 0; c < k; ++c) {
-    starts[c] = static_cast<std::int32_t>(sum);
-    sum += counts[c];
-    ends[c] = static_cast<std::int32_t>(sum);
-  }
-  scan_state state;
-  state.sa.assign(n, 0);
-  {
-    std::vector<std::int32_t> next = ends;
-    for (std::int64_t r = n - 1; r >= 0; --r) {
-      const std::int32_t p = sorted[r];
-      if (is_lms(shape.l_type, p)) state.sa[--next[T[p]]] = p;
-    }
-  }
-  const std::int32_t *text = T.data();
-  state.counters = starts;
-  expect_teams_match(
-      what + ": final, left to right", state,
-      [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
-        final_induce_left_to_right_int(text, s.sa.data(), n, s.counters.data(), threads, slots);
-      },
-      teams);
-  state.counters = ends;
-  expect_teams_match(
-      what + ": final, right to left", state,
-      [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
-        final_scan_right_to_left_int_team(text, s.sa.data(), n, s.counters.data(), threads, slots);
-      },
-      teams);
-  EXPECT_TRUE(state.sa == sorted) << what;
+  std::vector<std::int32_t> sorted_lms;
+  for (std::int32_t p : sorted)
+    if (is_lms(shape.l_type, p)) sorted_lms.push_back(p);
+  EXPECT_TRUE(bucket_scans(what + ": final", T, k, sorted_lms, final_induce_left_to_right_int,
+                           final_scan_right_to_left_int_team, teams) == sorted)
+      << what;
 }
 
-void every_scan(const std::string &what, const text_t &T, const text_shape &shape,
-                std::int32_t k, const std::vector<std::int32_t> &teams) {
+void every_scan(const std::string &what, const text_t &T, const text_shape &shape, std::int32_t k,
+                const std::vector<std::int32_t> &teams) {
   six_counter_scans(what, T, shape, k, true, teams);
   six_counter_scans(what + " (no group marks)", T, shape, k, false, teams);
   four_counter_scans(what, T, shape, k, teams);
@@ -431,8 +418,8 @@ TEST(IntChunkScans, ChunkEdgesOnEveryTeamSize) {
       ASSERT_EQ(shape.left, left);
       ASSERT_EQ(shape.right, right);
       ASSERT_EQ(static_cast<std::int64_t>(T.size()), n);
-      every_scan("team " + std::to_string(threads) + ", rest " + std::to_string(rest), T, shape,
-                 12, {threads});
+      every_scan("team " + std::to_string(threads) + ", rest " + std::to_string(rest), T, shape, 12,
+                 {threads});
     }
   }
 }
@@ -536,7 +523,8 @@ TEST(IntChunkScans, StageAndCommitSteps) {
   const std::int32_t entries[] = {4, 0, 2, 3};
   std::vector<scan_pair> pairs(4);
   chunk_scan_stage(T, entries, pairs.data(), 0, 4);
-  const std::vector<std::pair<std::int32_t, std::int32_t>> staged = {{7, 4}, {5, 0}, {9, 2}, {1, 3}};
+  const std::vector<std::pair<std::int32_t, std::int32_t>> staged = {
+      {7, 4}, {5, 0}, {9, 2}, {1, 3}};
   for (std::size_t u = 0; u < 4; ++u) {
     EXPECT_EQ(pairs[u].key, staged[u].first);
     EXPECT_EQ(pairs[u].value, staged[u].second);
