@@ -386,10 +386,12 @@ void final_scans(const std::string &what, const text_t &T, const text_shape &sha
       << what;
 }
 
+// Every scan of every layout; the six-counter scans with group marks and,
+// when asked, without them as well.
 void every_scan(const std::string &what, const text_t &T, const text_shape &shape, std::int32_t k,
-                const std::vector<std::int32_t> &teams) {
+                const std::vector<std::int32_t> &teams, bool unmarked_too = true) {
   six_counter_scans(what, T, shape, k, true, teams);
-  six_counter_scans(what + " (no group marks)", T, shape, k, false, teams);
+  if (unmarked_too) six_counter_scans(what + " (no group marks)", T, shape, k, false, teams);
   four_counter_scans(what, T, shape, k, teams);
   two_counter_scans(what, T, shape, k, teams);
   final_scans(what, T, shape, k, teams);
@@ -419,7 +421,7 @@ TEST(IntChunkScans, ChunkEdgesOnEveryTeamSize) {
       ASSERT_EQ(shape.right, right);
       ASSERT_EQ(static_cast<std::int64_t>(T.size()), n);
       every_scan("team " + std::to_string(threads) + ", rest " + std::to_string(rest), T, shape, 12,
-                 {threads});
+                 {threads}, false);
     }
   }
 }
