@@ -270,13 +270,20 @@ void group_marks_four(std::int32_t *SA, const std::int32_t *counters, std::int32
 
 // Going down from end - 1 to begin, every entry takes the bit 31 of the entry
 // above it; the top one gets it set and the bottom one's old bit is dropped.
-void markers_shift_six_bucket(std::int32_t *SA, std::int64_t begin, std::int64_t end) {
+// Inlined into the loop over the symbols, which calls it once per symbol.
+namespace {
+inline void shift_bucket_markers(std::int32_t *SA, std::int64_t begin, std::int64_t end) {
   std::uint32_t carry = mark31;
   for (std::int64_t i = end - 1; i >= begin; --i) {
     const std::uint32_t x = static_cast<std::uint32_t>(SA[i]);
     SA[i] = static_cast<std::int32_t>((x & low31) | carry);
     carry = x & mark31;
   }
+}
+}  // namespace
+
+void markers_shift_six_bucket(std::int32_t *SA, std::int64_t begin, std::int64_t end) {
+  shift_bucket_markers(SA, begin, end);
 }
 
 // Symbols k - 1 down to 1: the range of c runs from the start of its right
@@ -285,7 +292,7 @@ void markers_shift_six(std::int32_t *SA, const std::int32_t *counters,
                        const std::int32_t *region_ends, std::int32_t k, std::int32_t thread_count) {
   auto shift_symbols = [&](std::int64_t first, std::int64_t step) {
     for (std::int64_t c = first; c >= 1; c -= step)
-      markers_shift_six_bucket(SA, region_ends[2 * (c - 1)], counters[4 * c]);
+      shift_bucket_markers(SA, region_ends[2 * (c - 1)], counters[4 * c]);
   };
 #ifndef TRELVO_BASELINE
   const std::int32_t team = team_requested(thread_count, k);
