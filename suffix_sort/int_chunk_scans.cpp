@@ -175,9 +175,9 @@ inline constexpr std::int64_t chunk_prefetch_distance = 32;
 
 void chunk_scan_stage(const std::int32_t *T, const std::int32_t *SA, scan_pair *pairs,
                       std::int64_t start, std::int64_t length) {
+  constexpr std::int64_t ahead = 2 * chunk_prefetch_distance;
   for (std::int64_t u = 0; u < length; ++u) {
-    if (u + chunk_prefetch_distance < length)
-      prefetch_read(&T[SA[start + u + chunk_prefetch_distance]]);
+    if (u + ahead < length) prefetch_read(&T[SA[start + u + ahead]]);
     const std::int32_t p = SA[start + u];
     pairs[u] = {T[p], p};
   }
