@@ -235,29 +235,22 @@ echo
 echo "| data | target | trelvo | peer | verdict |"
 echo "|---|---|---|---|---|"
 get() { awk -F'|' -v k="$1" -v l="$2" -v f="$3" '$1 == k && $2 == l { v = $f } END { print v }' "$results"; }
+# A verdict row: "met" when ours is below theirs, or with FACTOR given, when
+# theirs is at least FACTOR times ours.
+#   verdict KIND WHAT OURS THEIRS UNIT [FACTOR]
 verdict() {
-  local kind="$1" what="$2" ours="$3" theirs="$4" unit="$5"
+  local kind="$1" what="$2" ours="$3" theirs="$4" unit="$5" factor="${6:-}"
   if [ -z "$ours" ] || [ -z "$theirs" ] || [ "$ours" = - ] || [ "$theirs" = - ]; then
     echo "| $kind | $what | ${ours:--} | ${theirs:--} | not measured |"
     return
   fi
-  awk -v k="$kind" -v w="$what" -v a="$ours" -v b="$theirs" -v u="$unit" 'BEGIN {
-    if (a + 0 < b + 0) v = sprintf("met (%.1f%% below)", 100 * (1 - a / b));
+  awk -v k="$kind" -v w="$what" -v a="$ours" -v b="$theirs" -v u="$unit" -v f="$factor" 'BEGIN {
+    if (f != "") {
+      r = (a > 0) ? b / a : 0
+      v = (r >= f) ? sprintf("met (%.2fx)", r) : sprintf("MISSED (%.2fx, wanted %.2fx)", r, f)
+    } else if (a + 0 < b + 0) v = sprintf("met (%.1f%% below)", 100 * (1 - a / b));
     else v = sprintf("MISSED by %.1f%%", 100 * (a / b - 1));
     printf "| %s | %s | %s %s | %s %s | %s |\n", k, w, a, u, b, u, v
-  }'
-}
-# "met" when the peer's time is at least FACTOR times ours.
-verdict_factor() {
-  local kind="$1" what="$2" ours="$3" theirs="$4" factor="$5"
-  if [ -z "$ours" ] || [ -z "$theirs" ] || [ "$ours" = - ] || [ "$theirs" = - ]; then
-    echo "| $kind | $what | ${ours:--} | ${theirs:--} | not measured |"
-    return
-  fi
-  awk -v k="$kind" -v w="$what" -v a="$ours" -v b="$theirs" -v f="$factor" 'BEGIN {
-    r = (a > 0) ? b / a : 0
-    v = (r >= f) ? sprintf("met (%.2fx)", r) : sprintf("MISSED (%.2fx, wanted %.2fx)", r, f)
-    printf "| %s | %s | %s s | %s s | %s |\n", k, w, a, b, v
   }'
 }
 for kind in $kinds; do
@@ -266,15 +259,15 @@ for kind in $kinds; do
   verdict "$kind" "decompression faster than bzip2 -d (one worker)" \
     "$(get "$kind" "trelvo -j 1" 5)" "$(get "$kind" "bzip2 -9" 5)" s
   if [ -n "$base_trelvo" ]; then
-    verdict_factor "$kind" "decompression at least 1.25x faster than $base_label (one worker)" \
-      "$(get "$kind" "trelvo -j 1" 5)" "$(get "$kind" "$base_label -j 1" 5)" 1.25
+    verdict "$kind" "decompression at least 1.25x faster than $base_label (one worker)" \
+      "$(get "$kind" "trelvo -j 1" 5)" "$(get "$kind" "$base_label -j 1" 5)" s 1.25
   fi
   verdict "$kind" "smaller than bzip2 -9" \
     "$(get "$kind" "trelvo -j 1" 3)" "$(get "$kind" "bzip2 -9" 3)" bytes
   if [ "$serial_only" != 1 ]; then
     verdict "$kind" "-b 4 -j $cores compression faster than lbzip2 -9 -n $cores" \
       "$(get "$kind" "trelvo -b 4 -j $cores" 4)" "$(get "$kind" "lbzip2 -9 -n $cores" 4)" s
-    verdict_factor "$kind" "-j $cores decompression at least 2x faster than bzip2 -d" \
-      "$(get "$kind" "trelvo -j $cores" 5)" "$(get "$kind" "bzip2 -9" 5)" 2
+    verdict "$kind" "-j $cores decompression at least 2x faster than bzip2 -d" \
+      "$(get "$kind" "trelvo -j $cores" 5)" "$(get "$kind" "bzip2 -9" 5)" s 2
   fi
 done
