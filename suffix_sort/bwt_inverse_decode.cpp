@@ -71,9 +71,11 @@ constexpr group_decoder group_decoders[max_group + 1] = {
 
 constexpr std::uint32_t segment_mark = 0x80000000u;
 constexpr int segment_lanes = 16;
-// A chain of more segments than this (a damaged transform walking the same
-// segments again and again) is decoded plainly.
-constexpr std::int64_t chain_links_max = 2 * segment_starts_max;
+// A consistent transform chains every segment at most once; a longer chain
+// (a damaged transform walking the same segments again and again) is
+// decoded plainly. The tables of the walk stay small enough for any
+// thread's stack.
+constexpr std::int64_t chain_links_max = segment_starts_max;
 
 }  // namespace
 
@@ -156,7 +158,7 @@ bool stream_decode_segmented(std::uint8_t *output, std::uint32_t *work_array, st
 
   // The chain from first_row: which segment covers which steps.
   std::uint32_t link_id[chain_links_max];
-  std::int64_t link_offset[chain_links_max];
+  std::uint32_t link_offset[chain_links_max];
   std::int64_t links = 0;
   {
     std::int64_t id = id_of(first_row);
@@ -167,7 +169,7 @@ bool stream_decode_segmented(std::uint8_t *output, std::uint32_t *work_array, st
         return false;
       }
       link_id[links] = static_cast<std::uint32_t>(id);
-      link_offset[links] = offset;
+      link_offset[links] = static_cast<std::uint32_t>(offset);
       ++links;
       if (following[id] < 0) break;
       offset += length[id];
