@@ -22,8 +22,6 @@ constexpr std::int64_t min_match = 40;
 constexpr std::int64_t main_phase_margin = 72;
 // The output must stay below the input length minus this.
 constexpr std::int64_t required_gain = 8;
-// How far ahead of the current position the encoder reads the table.
-constexpr std::int64_t lookahead = 32;
 
 inline std::uint32_t hash(std::uint32_t x) { return ((x >> 15) ^ (x >> 3) ^ x) & (lzp_table_size - 1); }
 
@@ -55,9 +53,6 @@ std::int64_t lzp_stage_encode(const std::uint8_t *input, std::int64_t n, std::ui
   std::int64_t furthest = 0;
 
   while (q < main_end && o < bound) {
-    // The table entry of the context a few positions on, read ahead: taken
-    // as a literal or skipped by a match, the walk mostly gets there.
-    __builtin_prefetch(table + hash(context_at(input + q + lookahead - 4)));
     const std::uint32_t h = hash(x);
     const std::int64_t c = table[h];
     table[h] = static_cast<std::int32_t>(q);
