@@ -7,7 +7,7 @@
 // The split: the block is put through the encoder's steps one at a time
 // (CRC-32C, run-length stage, LZP stage, bwt_forward, the coder), each timed
 // alone on the data that step gets inside tvo_encode_block, and back through
-// the decoder's steps (coder, clearing and bwt_inverse_sampled, LZP,
+// the decoder's steps (coder, bwt_inverse_sampled, LZP,
 // run-length, CRC-32C). The steps' encoded size must equal that of
 // tvo_encode_block, so the split is the codec's own.
 #include <cstdio>
@@ -207,8 +207,6 @@ step_times time_steps(const std::vector<std::uint8_t> &text, std::int32_t block_
   if (std::memcmp(uncoded.data(), bwt.data(), static_cast<size_t>(length)) != 0) bench::mark_wrong(st.uncoder);
   std::uint32_t *w = reinterpret_cast<std::uint32_t *>(work.data());
   st.inverse = bench::time_best(reps, nullptr, [&] {
-    std::memset(w, 0, static_cast<size_t>(length + 1) * sizeof(std::uint32_t));
-    std::memset(inverted.data(), 0, static_cast<size_t>(length));
     return static_cast<long long>(bwt_inverse_sampled(uncoded.data(), inverted.data(), w, m, nullptr, m, &index));
   });
   if (st.inverse.ok && std::memcmp(inverted.data(), current, static_cast<size_t>(length)) != 0) {
@@ -364,7 +362,7 @@ int main(int argc, char **argv) {
                 share(s.coder, r.enc).c_str(), static_cast<long long>(s.m), sum * 1e3, ms(r.enc).c_str());
   }
   std::printf("\nDecoding, step by step (ms, share of tvo_decode_block):\n\n"
-              "| data | coder | clear + bwt_inverse_sampled | LZP | run-length | CRC-32C | sum of steps | tvo_decode_block |\n"
+              "| data | coder | bwt_inverse_sampled | LZP | run-length | CRC-32C | sum of steps | tvo_decode_block |\n"
               "|---|---|---|---|---|---|---|---|\n");
   for (const row &r : rows) {
     const step_times &s = r.steps;

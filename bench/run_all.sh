@@ -3,20 +3,33 @@
 # the transform and codec programs on the 16 MiB slices, then run_cli.sh on
 # the 100 MiB kinds. Arguments after -- go to run_cli.sh.
 #
-#   bench/setup.sh && cmake --workflow --preset bench && bench/run_all.sh [--reps N] [-- RUN_CLI OPTIONS]
+# With --base COMMIT the earlier commit is built beside the current tree
+# (bench/build_base.sh) and timed in the same run: its bench_codec step by
+# step against the current one (bench/compare_codec.sh), and its trelvo in
+# every trelvo row of run_cli.sh.
+#
+#   bench/setup.sh && cmake --workflow --preset bench && bench/run_all.sh [--reps N] [--base COMMIT] [-- RUN_CLI OPTIONS]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 bin="$root/build/bench/bin"
 reps=3
+base=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --reps) reps="$2"; shift 2 ;;
+    --base) base="$2"; shift 2 ;;
     --) shift; break ;;
-    *) echo "usage: $0 [--reps N] [-- run_cli.sh options]" >&2; exit 1 ;;
+    *) echo "usage: $0 [--reps N] [--base COMMIT] [-- run_cli.sh options]" >&2; exit 1 ;;
   esac
 done
+base_bin=""
+base_label=""
+if [ -n "$base" ]; then
+  base_bin="$("$here/build_base.sh" "$base" | tail -1)"
+  base_label="trelvo $(git -C "$root" rev-parse --short "$base")"
+fi
 
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: *//'), nproc $(nproc)," \
      "$(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo);" \
@@ -33,4 +46,12 @@ for program in bench_bwt_inverse bench_bwt_forward bench_codec; do
     echo
   fi
 done
-"$here/run_cli.sh" "$@"
+if [ -n "$base_bin" ]; then
+  echo "Load average before the codec comparison: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo
+  "$here/compare_codec.sh" "$base_bin" "$bin" --reps "$reps" --label "${base_label#trelvo }"
+  echo
+  "$here/run_cli.sh" -B "$base_bin/trelvo" -L "$base_label" "$@"
+else
+  "$here/run_cli.sh" "$@"
+fi

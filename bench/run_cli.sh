@@ -20,6 +20,9 @@
 #     -c "PROGS"    reuse these peers' rows of an earlier run (kept in the
 #                   scratch folder, per data file, program and command), e.g.
 #                   -c "xz zstd" for the slow ones; trelvo is always measured
+#     -B PROGRAM    an earlier build's trelvo (bench/build_base.sh), timed
+#                   beside the current one in every trelvo row
+#     -L LABEL      its name in the tables (default "trelvo base")
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -33,8 +36,10 @@ serial_only=0
 reuse=""
 runs=1
 scratch="$root/build/bench-out"
+base_trelvo=""
+base_label="trelvo base"
 
-while getopts "d:t:j:k:p:so:c:r:h" opt; do
+while getopts "d:t:j:k:p:so:c:r:B:L:h" opt; do
   case "$opt" in
     d) data="$OPTARG" ;;
     t) trelvo="$OPTARG" ;;
@@ -45,7 +50,9 @@ while getopts "d:t:j:k:p:so:c:r:h" opt; do
     o) scratch="$OPTARG" ;;
     c) reuse="$OPTARG" ;;
     r) runs="$OPTARG" ;;
-    *) sed -n '2,23p' "$0"; exit 0 ;;
+    B) base_trelvo="$OPTARG" ;;
+    L) base_label="$OPTARG" ;;
+    *) sed -n '2,26p' "$0"; exit 0 ;;
   esac
 done
 
@@ -70,7 +77,7 @@ cpu="$(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: *//')"
 echo "# trelvo command against its peers"
 echo
 echo "Machine: $cpu, $(nproc) cores; parallel runs use $cores. $(date -u '+%Y-%m-%d %H:%M UTC')."
-echo "trelvo: ${trelvo:-not built}. Best of $runs run(s) per command (reused rows: as measured before). MB = 10^6 bytes; peak = maximum resident set size."
+echo "trelvo: ${trelvo:-not built}${base_trelvo:+; $base_label: $base_trelvo}. Best of $runs run(s) per command (reused rows: as measured before). MB = 10^6 bytes; peak = maximum resident set size."
 echo "Load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)."
 echo
 
@@ -181,6 +188,11 @@ for kind in $kinds; do
     measure "$kind" "trelvo -j 1" tvo "$trelvo -c -j 1" "$trelvo -d -c -j 1"
     [ "$serial_only" = 1 ] || measure "$kind" "trelvo -j $cores" tvo "$trelvo -c -j $cores" "$trelvo -d -c -j $cores"
   fi
+  if [ -n "$base_trelvo" ] && have trelvo; then
+    measure "$kind" "$base_label -j 1" base.tvo "$base_trelvo -c -j 1" "$base_trelvo -d -c -j 1"
+    [ "$serial_only" = 1 ] || measure "$kind" "$base_label -j $cores" base.tvo "$base_trelvo -c -j $cores" \
+      "$base_trelvo -d -c -j $cores"
+  fi
   if have bzip2; then
     measure "$kind" "bzip2 -9" bz2 "bzip2 -9 -c" "bzip2 -d -c"
   fi
@@ -206,6 +218,10 @@ if [ "$serial_only" != 1 ] && have trelvo; then
   for kind in $kinds; do
     [ -f "$data/$kind" ] || continue
     measure "$kind" "trelvo -b 4 -j $cores" b4.tvo "$trelvo -c -b 4 -j $cores" "$trelvo -d -c -j $cores"
+    if [ -n "$base_trelvo" ]; then
+      measure "$kind" "$base_label -b 4 -j $cores" base.b4.tvo "$base_trelvo -c -b 4 -j $cores" \
+        "$base_trelvo -d -c -j $cores"
+    fi
     if command -v lbzip2 >/dev/null; then
       measure "$kind" "lbzip2 -9 -n $cores" lbz2 "lbzip2 -9 -n $cores -c" "lbzip2 -d -n $cores -c"
     fi
@@ -219,14 +235,20 @@ echo
 echo "| data | target | trelvo | peer | verdict |"
 echo "|---|---|---|---|---|"
 get() { awk -F'|' -v k="$1" -v l="$2" -v f="$3" '$1 == k && $2 == l { v = $f } END { print v }' "$results"; }
+# A verdict row: "met" when ours is below theirs, or with FACTOR given, when
+# theirs is at least FACTOR times ours.
+#   verdict KIND WHAT OURS THEIRS UNIT [FACTOR]
 verdict() {
-  local kind="$1" what="$2" ours="$3" theirs="$4" unit="$5"
+  local kind="$1" what="$2" ours="$3" theirs="$4" unit="$5" factor="${6:-}"
   if [ -z "$ours" ] || [ -z "$theirs" ] || [ "$ours" = - ] || [ "$theirs" = - ]; then
     echo "| $kind | $what | ${ours:--} | ${theirs:--} | not measured |"
     return
   fi
-  awk -v k="$kind" -v w="$what" -v a="$ours" -v b="$theirs" -v u="$unit" 'BEGIN {
-    if (a + 0 < b + 0) v = sprintf("met (%.1f%% below)", 100 * (1 - a / b));
+  awk -v k="$kind" -v w="$what" -v a="$ours" -v b="$theirs" -v u="$unit" -v f="$factor" 'BEGIN {
+    if (f != "") {
+      r = (a > 0) ? b / a : 0
+      v = (r >= f) ? sprintf("met (%.2fx)", r) : sprintf("MISSED (%.2fx, wanted %.2fx)", r, f)
+    } else if (a + 0 < b + 0) v = sprintf("met (%.1f%% below)", 100 * (1 - a / b));
     else v = sprintf("MISSED by %.1f%%", 100 * (a / b - 1));
     printf "| %s | %s | %s %s | %s %s | %s |\n", k, w, a, u, b, u, v
   }'
@@ -236,10 +258,16 @@ for kind in $kinds; do
     "$(get "$kind" "trelvo -j 1" 4)" "$(get "$kind" "bzip2 -9" 4)" s
   verdict "$kind" "decompression faster than bzip2 -d (one worker)" \
     "$(get "$kind" "trelvo -j 1" 5)" "$(get "$kind" "bzip2 -9" 5)" s
+  if [ -n "$base_trelvo" ]; then
+    verdict "$kind" "decompression at least 1.25x faster than $base_label (one worker)" \
+      "$(get "$kind" "trelvo -j 1" 5)" "$(get "$kind" "$base_label -j 1" 5)" s 1.25
+  fi
   verdict "$kind" "smaller than bzip2 -9" \
     "$(get "$kind" "trelvo -j 1" 3)" "$(get "$kind" "bzip2 -9" 3)" bytes
   if [ "$serial_only" != 1 ]; then
     verdict "$kind" "-b 4 -j $cores compression faster than lbzip2 -9 -n $cores" \
       "$(get "$kind" "trelvo -b 4 -j $cores" 4)" "$(get "$kind" "lbzip2 -9 -n $cores" 4)" s
+    verdict "$kind" "-j $cores decompression at least 2x faster than bzip2 -d" \
+      "$(get "$kind" "trelvo -j $cores" 5)" "$(get "$kind" "bzip2 -9" 5)" s 2
   fi
 done

@@ -179,10 +179,9 @@ int32_t tvo_decode_block(tvo_state *state, uint8_t *buffer, uint64_t buffer_size
 
   if (m < primary_index) return fail(state, TVO_ERR_HEADER);
 
-  // The inverse reads only successor entries 0 .. m, each of which must hold
-  // a value in 0 .. m even for damaged input: clear them, and the output.
-  std::memset(state->work_array, 0, static_cast<std::size_t>(m + 1) * sizeof(std::int32_t));
-  std::memset(buffer, 0, static_cast<std::size_t>(m));
+  // Nothing is cleared first: the inverse writes every successor entry it
+  // can read (0 .. m, each with a value in 0 .. m, damaged input or not) and
+  // every one of the m output bytes.
   const std::int32_t inverse =
       bwt_inverse_sampled(swap, buffer, reinterpret_cast<std::uint32_t *>(state->work_array),
                           static_cast<std::int32_t>(m), nullptr, static_cast<std::int32_t>(m),

@@ -20,45 +20,57 @@ inline bool is_run_coded(const std::uint8_t *bitmap, std::uint32_t v) {
 std::int64_t run_stage_encode(const std::uint8_t *input, std::int64_t n, std::uint8_t *output) {
   // Savings per value: every run pays 1 for its first byte, gains 1 for each
   // further byte and gives that gain back for every 255th further byte,
-  // where the length code needs one more 0xFF.
-  std::int32_t score[256] = {};
-  std::int32_t previous = -1;
-  std::uint32_t repeat = 0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    const std::uint32_t c = input[i];
-    if (static_cast<std::int32_t>(c) == previous) {
-      ++repeat;
-      if (repeat % 255 != 0) ++score[c];
-    } else {
-      --score[c];
-      repeat = 0;
+  // where the length code needs one more 0xFF. The pass is free of branches:
+  // `phase` is the number of further bytes of the current run modulo 255,
+  // and four tables, taken in turn, keep the bytes of one run from waiting
+  // on each other's counter.
+  constexpr int lanes = 4;
+  std::int32_t lane_score[lanes][256] = {};
+  {
+    std::uint32_t previous = 256;  // no byte equals it
+    std::uint32_t phase = 0;
+    std::int64_t i = 0;
+    auto count = [&](std::int32_t *score, std::uint32_t c) {
+      const bool repeat = c == previous;
+      phase = repeat ? (phase == continuation_step - 1 ? 0 : phase + 1) : 0;
+      score[c] += repeat ? static_cast<std::int32_t>(phase != 0) : -1;
+      previous = c;
+    };
+    for (; i + lanes <= n; i += lanes) {
+      for (int l = 0; l < lanes; ++l) count(lane_score[l], input[i + l]);
     }
-    previous = static_cast<std::int32_t>(c);
+    for (; i < n; ++i) count(lane_score[0], input[i]);
   }
 
   std::uint8_t *bitmap = output;
   std::memset(bitmap, 0, run_bitmap_size);
+  bool coded[256];
   for (std::uint32_t v = 0; v < 256; ++v) {
-    if (score[v] > 0) bitmap[v >> 3] |= static_cast<std::uint8_t>(1u << (v & 7));
+    std::int32_t score = 0;
+    for (int l = 0; l < lanes; ++l) score += lane_score[l][v];
+    coded[v] = score > 0;
+    if (coded[v]) bitmap[v >> 3] |= static_cast<std::uint8_t>(1u << (v & 7));
   }
 
+  // A value that is not run-coded is copied byte by byte: its runs come out
+  // as they went in.
   std::uint8_t *out = output + run_bitmap_size;
   std::int64_t i = 0;
   while (i < n) {
     const std::uint8_t c = input[i];
+    if (!coded[c]) {
+      *out++ = c;
+      ++i;
+      continue;
+    }
     std::int64_t end = i + 1;
     while (end < n && input[end] == c) ++end;
-    std::int64_t length = end - i;
-    if (is_run_coded(bitmap, c)) {
-      *out++ = c;
-      const std::int64_t continuations = (length - 1) / continuation_step;
-      std::memset(out, length_continuation, static_cast<std::size_t>(continuations));
-      out += continuations;
-      *out++ = static_cast<std::uint8_t>(length - 1 - continuation_step * continuations);
-    } else {
-      std::memset(out, c, static_cast<std::size_t>(length));
-      out += length;
-    }
+    const std::int64_t length = end - i;
+    *out++ = c;
+    const std::int64_t continuations = (length - 1) / continuation_step;
+    std::memset(out, length_continuation, static_cast<std::size_t>(continuations));
+    out += continuations;
+    *out++ = static_cast<std::uint8_t>(length - 1 - continuation_step * continuations);
     i = end;
   }
   return out - output;

@@ -1,10 +1,31 @@
 // Codec state, error texts and the small functions of the interface.
 #include "state.h"
 
+#include <cstdint>
+
+#if defined(__linux__) && __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include "lzp_stage.h"
 #include "memory.h"
 
 namespace {
+
+// Asks the kernel to back the whole 2 MiB pages inside a large block with
+// huge pages: the transforms walk their arrays in random order, and fewer
+// translation misses shorten each access. Only a hint; where the system has
+// no such pages, or refuses, nothing changes.
+void advise_huge_pages([[maybe_unused]] void *block, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && __has_include(<sys/mman.h>) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (begin + huge_page - 1) & ~(huge_page - 1);
+  const std::uintptr_t last = (begin + size) & ~(huge_page - 1);
+  if (block != nullptr && last > first)
+    madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 constexpr const char *unknown_error_text = "Unknown error";
 
@@ -66,6 +87,8 @@ tvo_state *tvo_state_create(int32_t block_size) {
     codec::state_free(state);
     return nullptr;
   }
+  advise_huge_pages(state->work_array, 4 * codec::work_array_entries(block_size));
+  advise_huge_pages(state->swap_buffer, codec::block_buffer_size(static_cast<std::uint64_t>(block_size)));
   state->block_size = block_size;
   state->last_error = TVO_NO_ERROR;
   return state;

@@ -66,6 +66,28 @@ void stream_decode_dispatch(std::uint8_t *output, const std::uint32_t *work_arra
                             const std::uint16_t *bigram_lookup, std::int64_t stream_count,
                             std::int64_t last_length);
 
+// A single stream of at least this many bytes is decoded in segments
+// (stream_decode_segmented) when one thread decodes it.
+inline constexpr std::int64_t segmented_decode_threshold = std::int64_t{1} << 20;
+// At most this many rows start segments.
+inline constexpr std::int64_t segment_starts_max = 2304;
+
+// Decodes `steps` steps of the stream starting at row first_row into output,
+// as stream_decode_dispatch does for one stream, in two walks that each keep
+// several independent walks in flight: rows spacing apart (and first_row)
+// start segments, which end where the next one starts. The first walk
+// measures every segment, the segments are chained in text order from
+// first_row, and the second walk decodes them, each at its own offset.
+// Segment starts are marked in bit 31 of their successor entries while it
+// runs; the work array is left as it was. Returns false, with nothing
+// written, when the segments do not chain up within their step budget (only
+// a damaged transform does that): the caller then decodes plainly. Needs
+// n / spacing + 2 <= segment_starts_max.
+bool stream_decode_segmented(std::uint8_t *output, std::uint32_t *work_array, std::int32_t n,
+                             std::uint32_t first_row, const std::uint32_t *bigram_starts,
+                             const std::uint16_t *bigram_lookup, std::int64_t steps,
+                             std::int64_t spacing);
+
 // Builds the tables and decodes; the arguments were checked by the entries
 // (n >= 2, r = n or a power of two >= 2, every sampled index in 1 .. n).
 // thread_areas may be null unless thread_count >= 2. output may be bwt.

@@ -1,6 +1,7 @@
 // Decoding of the inverse transform: streams of two bytes per step, several
 // streams in lockstep on one thread, streams dealt to a team; and the two
 // drivers that build the tables and decode.
+#include <algorithm>
 #include <cstring>
 
 #include "aligned_alloc.h"
@@ -68,7 +69,155 @@ constexpr group_decoder group_decoders[max_group + 1] = {
     interleaved_decode<8>,
 };
 
+constexpr std::uint32_t segment_mark = 0x80000000u;
+constexpr int segment_lanes = 16;
+// A consistent transform chains every segment at most once; a longer chain
+// (a damaged transform walking the same segments again and again) is
+// decoded plainly. The tables of the walk stay small enough for any
+// thread's stack.
+constexpr std::int64_t chain_links_max = segment_starts_max;
+
 }  // namespace
+
+bool stream_decode_segmented(std::uint8_t *output, std::uint32_t *work_array, std::int32_t n,
+                             std::uint32_t first_row, const std::uint32_t *bigram_starts,
+                             const std::uint16_t *bigram_lookup, std::int64_t steps,
+                             std::int64_t spacing) {
+  if (steps <= 0 || spacing < 1) return false;
+  const std::int64_t grid = std::int64_t{n} / spacing + 1;  // rows 0, spacing, ... up to n
+  const std::int64_t count = grid + 1;                       // and first_row
+  if (count > segment_starts_max) return false;
+  const auto grid_spacing = static_cast<std::uint32_t>(spacing);
+  const bool first_on_grid = first_row % grid_spacing == 0;
+  auto id_of = [&](std::uint32_t row) -> std::int64_t {
+    return row % grid_spacing == 0 ? row / grid_spacing : grid;
+  };
+  std::uint32_t start_row[segment_starts_max];
+  for (std::int64_t g = 0; g < grid; ++g) start_row[g] = static_cast<std::uint32_t>(g * spacing);
+  start_row[grid] = first_row;
+  for (std::int64_t id = 0; id < count; ++id) work_array[start_row[id]] |= segment_mark;
+  auto unmark = [&] {
+    for (std::int64_t id = 0; id < count; ++id) work_array[start_row[id]] &= ~segment_mark;
+  };
+
+  // First walk: the length of every segment (capped at the whole stream)
+  // and the segment that follows it, -1 when the cap was reached first.
+  std::uint32_t length[segment_starts_max];
+  std::int32_t following[segment_starts_max];
+  {
+    struct lane {
+      std::uint32_t row;
+      std::uint32_t id;
+      std::int64_t length;
+    };
+    lane lanes[segment_lanes];
+    int active = 0;
+    std::int64_t next_id = 0;
+    auto take = [&](lane &l) {
+      while (next_id < count) {
+        const std::int64_t id = next_id++;
+        if (id == grid && first_on_grid) continue;
+        l = {start_row[id], static_cast<std::uint32_t>(id), 0};
+        return true;
+      }
+      return false;
+    };
+    while (active < segment_lanes && take(lanes[active])) ++active;
+    // Every step of a consistent transform belongs to one segment; walks
+    // that wander longer than that are given up.
+    std::int64_t budget = 2 * steps + count;
+    while (active > 0) {
+      for (int g = 0; g < active;) {
+        lane &l = lanes[g];
+        const std::uint32_t w = work_array[l.row];
+        bool done = false;
+        if (l.length > 0 && (w & segment_mark) != 0) {
+          length[l.id] = static_cast<std::uint32_t>(l.length);
+          following[l.id] = static_cast<std::int32_t>(id_of(l.row));
+          done = true;
+        } else {
+          l.row = w & ~segment_mark;
+          if (++l.length >= steps) {
+            length[l.id] = static_cast<std::uint32_t>(l.length);
+            following[l.id] = -1;
+            done = true;
+          }
+          if (--budget < 0) {
+            unmark();
+            return false;
+          }
+        }
+        if (done && !take(l)) {
+          lanes[g] = lanes[--active];
+          continue;
+        }
+        ++g;
+      }
+    }
+  }
+
+  // The chain from first_row: which segment covers which steps.
+  std::uint32_t link_id[chain_links_max];
+  std::uint32_t link_offset[chain_links_max];
+  std::int64_t links = 0;
+  {
+    std::int64_t id = id_of(first_row);
+    std::int64_t offset = 0;
+    while (offset < steps) {
+      if (links == chain_links_max) {
+        unmark();
+        return false;
+      }
+      link_id[links] = static_cast<std::uint32_t>(id);
+      link_offset[links] = static_cast<std::uint32_t>(offset);
+      ++links;
+      if (following[id] < 0) break;
+      offset += length[id];
+      id = following[id];
+    }
+  }
+
+  // Second walk: every link decoded at its offset, as the plain decoder
+  // would write it.
+  {
+    const int s = lookup_shift(n);
+    struct lane {
+      std::uint32_t row;
+      std::int64_t left;
+      std::uint8_t *at;
+    };
+    lane lanes[segment_lanes];
+    int active = 0;
+    std::int64_t next_link = 0;
+    auto take = [&](lane &l) {
+      if (next_link == links) return false;
+      const std::uint32_t id = link_id[next_link];
+      const std::int64_t offset = link_offset[next_link];
+      ++next_link;
+      const std::int64_t left = steps - offset;
+      l = {start_row[id], following[id] < 0 ? left : std::min<std::int64_t>(length[id], left),
+           output + 2 * offset};
+      return true;
+    };
+    while (active < segment_lanes && take(lanes[active])) ++active;
+    while (active > 0) {
+      for (int g = 0; g < active;) {
+        lane &l = lanes[g];
+        const std::uint32_t row = l.row;
+        l.row = work_array[row] & ~segment_mark;
+        store_bigram(l.at, cell_of(row, bigram_starts, bigram_lookup, s));
+        l.at += 2;
+        if (--l.left == 0 && !take(l)) {
+          lanes[g] = lanes[--active];
+          continue;
+        }
+        ++g;
+      }
+    }
+  }
+  unmark();
+  return true;
+}
 
 void stream_decode_dispatch(std::uint8_t *output, const std::uint32_t *work_array, std::int32_t n,
                             std::int64_t r, const std::int32_t *first_index,
@@ -144,6 +293,12 @@ void bwt_inverse_with_tables(const std::uint8_t *bwt, std::uint8_t *output,
 #pragma omp parallel num_threads(team)
     decode_share(omp_get_thread_num(), omp_get_num_threads());
 #endif
+  } else if (streams == 1 && n >= segmented_decode_threshold &&
+             stream_decode_segmented(output, work_array, n,
+                                     static_cast<std::uint32_t>(sampled_indexes[0]),
+                                     bigram_starts, bigram_lookup, last_length / 2,
+                                     std::int64_t{n} / (segment_starts_max - 256) + 1)) {
+    // decoded in segments
   } else {
     decode_share(0, 1);
   }

@@ -158,7 +158,9 @@ TEST(BwtInverse, WorkedShortCases) {
 // sanitizers) and give the same bytes whatever the work array held.
 TEST(BwtInverse, DamagedTransformsStayInBoundsAndDeterministic) {
   std::mt19937_64 rng(2024);
-  const std::int32_t sizes[] = {2, 3, 5, 17, 255, 1000, 4097, 65536, 70001, 131072, 131073};
+  const std::int32_t sizes[] = {2,     3,     5,      17,     255,   1000,
+                                4097,  65536, 70001,  131072, 131073,
+                                std::int32_t{segmented_decode_threshold} + 1};
   for (std::int32_t n : sizes) {
     for (int round = 0; round < 6; ++round) {
       const unsigned alphabet = round % 3 == 0 ? 2 : round % 3 == 1 ? 17 : 256;
@@ -181,6 +183,76 @@ TEST(BwtInverse, DamagedTransformsStayInBoundsAndDeterministic) {
                                     samples.data()),
                 SORT_OK);
       ASSERT_EQ(first, second) << "n " << n << " round " << round;
+    }
+  }
+}
+
+// Whole texts long enough for the segmented decoder of the one-thread
+// inverse come back through the public entry.
+TEST(BwtInverse, LongTextsRoundTrip) {
+  const std::int32_t n = std::int32_t{segmented_decode_threshold} + 3;
+  for (unsigned alphabet : {2u, 256u}) {
+    std::vector<std::uint8_t> text = naive::random_bytes(n, alphabet, alphabet);
+    // Repeats, so that the transform has long runs as real data does.
+    for (std::int32_t i = n / 2; i < n; ++i) text[i] = text[i - n / 2 + (i % 3)];
+    std::vector<std::uint8_t> bwt(n), back(n);
+    std::vector<std::int32_t> work(n);
+    const sort_status primary = bwt_forward(text.data(), bwt.data(), work.data(), n, 0, nullptr);
+    ASSERT_GT(primary, 0);
+    std::vector<std::uint32_t> inverse_work(n + 1);
+    ASSERT_EQ(bwt_inverse(bwt.data(), back.data(), inverse_work.data(), n, nullptr, primary), SORT_OK);
+    EXPECT_TRUE(back == text) << "alphabet " << alphabet;
+  }
+}
+
+// The segmented decoder against the plain one on the same tables, for
+// transforms and for random bytes, with segments of one row up to the whole
+// stream: it writes exactly the plain decoder's bytes or declines with
+// nothing written, and leaves the work array as it found it.
+TEST(SegmentedDecode, AgreesWithThePlainDecoderOrDeclines) {
+  std::mt19937_64 rng(77);
+  for (std::int32_t n : {2, 3, 1000, 4097, 70001}) {
+    for (int round = 0; round < 4; ++round) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " round " << round);
+      const bool consistent = round < 2;
+      std::vector<std::uint8_t> bwt;
+      std::uint32_t first = 0;
+      if (consistent) {
+        const std::vector<std::uint8_t> text = naive::random_bytes(n, round == 0 ? 2 : 256, rng());
+        bwt.resize(n);
+        std::vector<std::int32_t> work(n);
+        first = static_cast<std::uint32_t>(bwt_forward(text.data(), bwt.data(), work.data(), n, 0, nullptr));
+      } else {
+        bwt = naive::random_bytes(n, round == 2 ? 3 : 256, rng());
+        first = 1 + static_cast<std::uint32_t>(rng() % n);
+      }
+      std::vector<std::uint32_t> work(n + 1, 0xFFFFFFFFu);
+      std::vector<std::uint32_t> starts(bigram_cells);
+      std::vector<std::uint16_t> lookup(bigram_lookup_entries_max);
+      bigram_tables_build(bwt.data(), work.data(), n, nullptr, static_cast<std::int32_t>(first),
+                          starts.data(), lookup.data());
+      // The two rows without a successor lead to row 0, as the inverse sets them.
+      work[0] = 0;
+      work[bwt[0] == 0 ? 1 : starts[256 * bwt[0] - 1]] = 0;
+      const std::int64_t steps = n / 2;
+      std::vector<std::uint8_t> plain(2 * steps, 0xEE);
+      const std::int32_t first_index = static_cast<std::int32_t>(first);
+      stream_decode_dispatch(plain.data(), work.data(), n, n, &first_index, starts.data(), lookup.data(), 1,
+                             n);
+      const std::int64_t fewest = n / (segment_starts_max - 2) + 1;
+      for (std::int64_t spacing : {fewest, 7 * fewest, std::int64_t{n}}) {
+        const std::vector<std::uint32_t> before = work;
+        std::vector<std::uint8_t> segmented(2 * steps, 0xEE);
+        const bool decoded = stream_decode_segmented(segmented.data(), work.data(), n, first, starts.data(),
+                                                     lookup.data(), steps, spacing);
+        EXPECT_TRUE(work == before) << "spacing " << spacing;
+        if (decoded) {
+          EXPECT_TRUE(segmented == plain) << "spacing " << spacing;
+        } else {
+          EXPECT_FALSE(consistent) << "spacing " << spacing;
+          EXPECT_TRUE(segmented == std::vector<std::uint8_t>(2 * steps, 0xEE)) << "spacing " << spacing;
+        }
+      }
     }
   }
 }
