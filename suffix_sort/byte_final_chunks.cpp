@@ -255,7 +255,8 @@ std::int64_t final_scan_runs(const final_run &run, std::int64_t n, std::int64_t 
       final_plain_scan<Form, LeftToRight>(run, first, count);
     } else {
       final_run_region<Form, LeftToRight>(
-          run, first, count, team_requested_planned(thread_count, count, run_team_threshold));
+          run, first, count,
+          run_team(thread_count, count, Form == final_form::sampled && !LeftToRight ? 2 : 1));
     }
   };
   std::int64_t empty_row = -1;

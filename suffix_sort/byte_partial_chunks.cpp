@@ -142,7 +142,7 @@ std::int32_t partial_scan_runs(const std::uint8_t *text, std::int32_t *work_arra
     } else {
       d = partial_run_region<LeftToRight, Multistring>(
           text, work_array, table, k, d, first, count,
-          team_requested_planned(thread_count, count, run_team_threshold), thread_slots);
+          run_team(thread_count, count), thread_slots);
     }
   };
   const std::int64_t end = start + size;

@@ -21,6 +21,7 @@
 // one-thread worker over everything and the shares are never used.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -254,10 +255,34 @@ inline std::int64_t run_cap(std::int32_t thread_count, int pairs_per_entry = 1) 
 inline std::int64_t run_cap_two_pairs(std::int32_t thread_count) {
   return run_cap(thread_count, 2);
 }
-// Runs shorter than this are scanned by the driver itself; a run gets the full
+// Runs shorter than this are scanned by the driver itself; a run gets a
 // team only from run_team_threshold entries on.
 inline constexpr std::int64_t run_region_threshold = 32;
 inline constexpr std::int64_t run_team_threshold = 16384;
+
+// Team of a run region over `entries` entries: one thread below
+// run_team_threshold or with dynamic teams, else one thread per
+// run_team_threshold entries (per half of it when two pairs are staged per
+// entry), at least two and at most thread_count. Most runs of a scan are far shorter than the
+// cap, and each region costs two barriers and a join, every one of which
+// waits for the slowest member of the team: on a loaded machine that is a
+// member the scheduler has not run yet, so a team larger than the work needs
+// loses more at the barriers than it gains in the shares.
+//
+// Every share still fits its stage buffer: with u >= entries / E threads
+// (E the entries per thread above) a share holds at most
+// entries / u + 16 * (u - 1) <= E + 16 * 255 entries (16384 + 4080 single
+// pairs, or 8192 + 4080 double pairs, both within 24576 pairs), and with
+// u = thread_count the run cap applies.
+inline std::int32_t run_team(std::int32_t thread_count, std::int64_t entries,
+                             int pairs_per_entry = 1) {
+  if (team_requested_planned(thread_count, entries, run_team_threshold) == 1) return 1;
+  const std::int64_t per_thread = run_team_threshold / pairs_per_entry;
+  const std::int64_t wanted = std::max<std::int64_t>(2, (entries + per_thread - 1) / per_thread);
+  return wanted < thread_count ? static_cast<std::int32_t>(wanted) : thread_count;
+}
+static_assert(run_team_threshold / 2 + 16 * (max_thread_count - 1) <= stage_pairs_per_thread / 2,
+              "a run share of a smaller team fits its stage buffer");
 
 static_assert(max_thread_count < run_cap_base / 2, "run caps stay positive");
 static_assert(16 * (run_cap_base - 1) <= stage_pairs_per_thread,

@@ -81,6 +81,38 @@ TEST(RunCaps, EveryShareOfARunFitsItsStageBuffer) {
   }
 }
 
+// Runs get a team sized to their length; its shares must fit as well, for
+// every length from the team threshold up to the cap.
+TEST(RunCaps, SharesOfASizedTeamFitTheirStageBuffers) {
+  const int was = omp_get_dynamic();
+  omp_set_dynamic(0);
+  EXPECT_EQ(run_team(8, run_team_threshold - 1), 1);
+  EXPECT_EQ(run_team(8, run_team_threshold), 2);
+  EXPECT_EQ(run_team(8, 5 * run_team_threshold), 5);
+  EXPECT_EQ(run_team(8, 5 * run_team_threshold, 2), 8);
+  EXPECT_EQ(run_team(1, 1 << 20), 1);
+  for (int pairs : {1, 2}) {
+    for (std::int32_t t = 2; t <= 64; ++t) {
+      const std::int64_t cap = pairs == 1 ? run_cap(t) : run_cap_two_pairs(t);
+      for (std::int64_t length = run_team_threshold; length <= cap; length += 13 + length / 64) {
+        for (std::int64_t near : {length, length + 1, length + 15}) {
+          const int team = run_team(t, near, pairs);
+          ASSERT_GE(team, 2);
+          ASSERT_LE(team, t);
+          for (int u = 0; u < team; ++u) {
+            const share_range r = range_share(0, near, u, team);
+            ASSERT_LE(pairs * (r.end - r.begin), stage_pairs_per_thread)
+                << near << " entries, " << team << " of " << t << " threads";
+          }
+        }
+      }
+    }
+  }
+  omp_set_dynamic(1);
+  EXPECT_EQ(run_team(8, 1 << 20), 1);
+  omp_set_dynamic(was);
+}
+
 TEST(TeamRules, ThresholdAndDynamicAdjustment) {
   EXPECT_EQ(team_requested(1, 1 << 20), 1);
   EXPECT_EQ(team_requested(4, 65535), 1);
