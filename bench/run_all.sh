@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Runs every benchmark in turn and prints one markdown report: the machine,
 # the transform and codec programs on the 16 MiB slices, then run_cli.sh on
-# the 100 MiB kinds. Arguments after -- go to run_cli.sh.
+# the 100 MiB kinds. Arguments after -- go to run_cli.sh. --teams adds the
+# thread-team table of the forward entries (bench_bwt_forward --scaling
+# --load) on the 16 MiB slices and the 128 MiB input, quiet and with half the
+# cores kept busy; it takes some ten minutes.
 #
-#   bench/setup.sh && cmake --workflow --preset bench && bench/run_all.sh [--reps N] [-- RUN_CLI OPTIONS]
+#   bench/setup.sh && cmake --workflow --preset bench && bench/run_all.sh [--reps N] [--teams] [-- RUN_CLI OPTIONS]
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 bin="$root/build/bench/bin"
 reps=3
+teams=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --reps) reps="$2"; shift 2 ;;
+    --teams) teams=1; shift ;;
     --) shift; break ;;
-    *) echo "usage: $0 [--reps N] [-- run_cli.sh options]" >&2; exit 1 ;;
+    *) echo "usage: $0 [--reps N] [--teams] [-- run_cli.sh options]" >&2; exit 1 ;;
   esac
 done
 
@@ -33,4 +38,12 @@ for program in bench_bwt_inverse bench_bwt_forward bench_codec; do
     echo
   fi
 done
+if [ "$teams" = 1 ]; then
+  data="$root/build/bench-data"
+  echo "Load average before the thread-team table: $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo
+  "$bin/bench_bwt_forward" --scaling --load --reps "$reps" \
+    "$data/source.tar.16m" "$data/text.txt.16m" "$data/binary.tar.16m" "$data/mixed.128m"
+  echo
+fi
 "$here/run_cli.sh" "$@"
