@@ -10,10 +10,16 @@
 // A directory or a file that cannot be opened ends the process.
 FILE* open_input(const char* name);
 
-// The named file created or truncated for binary writing, or standard output
-// for nullptr. A directory, an existing file while force is off, a file that
-// is the input itself (however named) and a file that cannot be created end
-// the process. input is the stream the output will be made from, or nullptr.
+// The named file created for binary writing, or standard output for nullptr.
+// The file is created exclusively, never through a link, and owner-only
+// until close_output gives it the input's permission bits. With force an
+// existing file or link of that name is removed first (a link's target is
+// never written); an existing device or pipe is written as it stands. A
+// directory, an existing name while force is off, a file that is the input
+// itself (however named) and a file that cannot be created end the process.
+// Until close_output, SIGINT, SIGTERM and SIGHUP remove the file and end the
+// process with status 1. input is the stream the output will be made from,
+// or nullptr.
 FILE* open_output(const char* name, bool force, FILE* input);
 
 // "Read error: ..." with the current error number's text; does not return.
@@ -28,8 +34,9 @@ FILE* open_output(const char* name, bool force, FILE* input);
 // Closes an input stream, standard input included; its result is of no use.
 void close_input(FILE* stream);
 
-// Flushes an output stream and closes it unless it is standard output.
-// Nothing for nullptr. A failing flush or close ends the process.
+// Flushes an output stream, gives a file made by open_output its final
+// permission bits and closes it unless it is standard output. Nothing for
+// nullptr. A failing flush or close ends the process.
 void close_output(FILE* stream);
 
 // Deletes the named input unless the name is nullptr or the output went to

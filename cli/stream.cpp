@@ -53,35 +53,37 @@ size_t read_bytes(FILE* input, void* data, size_t count) {
     return got;
 }
 
-// Reads a 4-byte field. Returns false when the input ended before its first
-// byte and may_be_absent is set; a field cut short ends the process.
-bool read_field(FILE* input, uint32_t& value, bool may_be_absent) {
+// Reads a 4-byte field; a field cut short ends the process.
+uint32_t read_field(FILE* input) {
     unsigned char bytes[4];
-    const size_t got = read_bytes(input, bytes, sizeof bytes);
-    if (got == 0 && may_be_absent) {
-        return false;
-    }
-    if (got < sizeof bytes) {
+    if (read_bytes(input, bytes, sizeof bytes) < sizeof bytes) {
         corrupt_input();
     }
-    value = get_le32(bytes);
-    return true;
+    return get_le32(bytes);
 }
 
-enum class record_status { read, absent, inconsistent };
+enum class record_status { read, absent, inconsistent, cut };
 
 // Reads one record into buffer. absent: the input ended where a record would
-// begin. inconsistent: a size is negative or larger than the buffer. A record
-// cut short, or one with an empty encoded block, ends the process.
-record_status read_record(FILE* input, unsigned char* buffer, uint64_t buffer_size,
+// begin. inconsistent: a size is negative or larger than the buffer. cut: the
+// record is cut short by the end of the input, or its encoded block is empty.
+// In recover mode the bytes of the buffer that a bad block may be written out
+// with and that the record did not fill are cleared, so that what recover
+// mode writes depends on the record alone, not on what the buffer held
+// before.
+record_status read_record(FILE* input, stream_mode mode, unsigned char* buffer, uint64_t buffer_size,
                           int32_t& encoded_size, int32_t& original_size,
                           stream_statistics& statistics) {
-    uint32_t encoded_field;
-    uint32_t original_field;
-    if (!read_field(input, encoded_field, true)) {
+    unsigned char fields[block_record_header_size];
+    const size_t got = read_bytes(input, fields, sizeof fields);
+    if (got == 0) {
         return record_status::absent;
     }
-    read_field(input, original_field, false);
+    if (got < sizeof fields) {
+        return record_status::cut;
+    }
+    const uint32_t encoded_field = get_le32(fields);
+    const uint32_t original_field = get_le32(fields + 4);
     encoded_size = static_cast<int32_t>(encoded_field);
     original_size = static_cast<int32_t>(original_field);
     if (encoded_size < 0 || original_size < 0 || static_cast<uint64_t>(encoded_size) > buffer_size ||
@@ -90,11 +92,28 @@ record_status read_record(FILE* input, unsigned char* buffer, uint64_t buffer_si
     }
     const size_t count = static_cast<size_t>(encoded_size);
     if (read_bytes(input, buffer, count) != count || count == 0) {
-        corrupt_input();
+        return record_status::cut;
+    }
+    if (mode == MODE_RECOVER && original_size > encoded_size) {
+        std::memset(buffer + count, 0, static_cast<size_t>(original_size - encoded_size));
     }
     statistics.compressed += count + block_record_header_size;
     statistics.uncompressed += static_cast<uint64_t>(original_size);
     return record_status::read;
+}
+
+// A block that failed because memory ran out says nothing about its data, so
+// it is never written as an invalid block: the stream ends in every mode.
+bool lacks_memory(const tvo_state* state) {
+    if (tvo_error_code(state) != TVO_ERR_SETUP) {
+        return false;
+    }
+    std::fputs("Failed to allocate memory.\n", stderr);
+    return true;
+}
+
+void report_inconsistent_record() {
+    std::fputs("Failed to decode a block: Inconsistent headers.\n", stderr);
 }
 
 void print_statistics(stream_mode mode, const stream_statistics& s, const char* name) {
@@ -184,16 +203,22 @@ int run_one_worker(FILE* input, FILE* output, stream_mode mode, uint32_t block_s
         int32_t encoded_size;
         int32_t original_size;
         const record_status status =
-            read_record(input, buffer, w.buffer_size, encoded_size, original_size, statistics);
+            read_record(input, mode, buffer, w.buffer_size, encoded_size, original_size, statistics);
         if (status == record_status::absent) {
             continue;
         }
+        if (status == record_status::cut) {
+            corrupt_input();
+        }
         if (status == record_status::inconsistent) {
-            std::fputs("Failed to decode a block: Inconsistent headers.\n", stderr);
+            report_inconsistent_record();
             return 1;
         }
         const int32_t decoded = tvo_decode_block(state, buffer, w.buffer_size, encoded_size, original_size);
         if (decoded < 0) {
+            if (lacks_memory(state)) {
+                return 1;
+            }
             if (mode != MODE_RECOVER) {
                 std::fprintf(stderr, "Failed to decode a block: %s\n", tvo_error_text(state));
                 return 1;
@@ -213,6 +238,42 @@ int run_one_worker(FILE* input, FILE* output, stream_mode mode, uint32_t block_s
 }
 
 #if TRELVO_WORKERS
+// Reports and writes a decoded batch of n blocks. Returns 0, or 1 when the
+// stream must end: decode and test end at the first bad block without
+// writing anything of the batch; recover mode reports every bad block and
+// writes it all the same, in batch order, up to a block that lacked memory.
+int finish_batch(FILE* output, stream_mode mode, const stream_workspace& w,
+                 const int32_t* original_sizes, int32_t n) {
+    if (mode == MODE_RECOVER) {
+        for (int32_t i = 0; i < n; ++i) {
+            if (tvo_error_code(w.states[i]) != TVO_NO_ERROR) {
+                if (lacks_memory(w.states[i])) {
+                    return 1;
+                }
+                std::fprintf(stderr, "Writing invalid block: %s\n", tvo_error_text(w.states[i]));
+            }
+            write_bytes(output, w.buffers[i], static_cast<size_t>(original_sizes[i]));
+        }
+        return 0;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (tvo_error_code(w.states[i]) == TVO_NO_ERROR) {
+            continue;
+        }
+        if (!lacks_memory(w.states[i])) {
+            std::fprintf(stderr, "Failed to decode data: %s\n", tvo_error_text(w.states[i]));
+        }
+        return 1;
+    }
+    if (mode != MODE_TEST) {
+        // A block that decoded without error holds exactly its original size.
+        for (int32_t i = 0; i < n; ++i) {
+            write_bytes(output, w.buffers[i], static_cast<size_t>(original_sizes[i]));
+        }
+    }
+    return 0;
+}
+
 // Batches of up to w.count blocks coded at once. Returns 0 or 1.
 int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
                 stream_workspace& w, stream_statistics& statistics) {
@@ -257,38 +318,32 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
 
     while (!std::feof(input)) {
         int32_t n = 0;
+        record_status status = record_status::read;
         while (n < w.count) {
-            const record_status status = read_record(input, w.buffers[n], w.buffer_size,
-                                                     encoded_sizes[n], original_sizes[n], statistics);
-            if (status == record_status::absent) {
+            status = read_record(input, mode, w.buffers[n], w.buffer_size, encoded_sizes[n],
+                                 original_sizes[n], statistics);
+            if (status != record_status::read) {
                 break;
-            }
-            if (status == record_status::inconsistent) {
-                std::fputs("Failed to decode a block: Inconsistent headers.\n", stderr);
-                return 1;
             }
             ++n;
         }
-        if (n == 0) {
-            continue;
-        }
-        tvo_decode_parallel(w.states, w.buffers, buffer_sizes, encoded_sizes, original_sizes, n);
-        for (int32_t i = 0; i < n; ++i) {
-            if (tvo_error_code(w.states[i]) == TVO_NO_ERROR) {
-                continue;
-            }
-            if (mode != MODE_RECOVER) {
-                std::fprintf(stderr, "Failed to decode data: %s\n", tvo_error_text(w.states[i]));
+        // Decode and test drop the whole batch at a damaged record; recover
+        // mode first saves the blocks read before it, as it does with one
+        // worker, so that it writes the same for every worker count.
+        const bool batch_saved = mode == MODE_RECOVER || status == record_status::read ||
+                                 status == record_status::absent;
+        if (n != 0 && batch_saved) {
+            tvo_decode_parallel(w.states, w.buffers, buffer_sizes, encoded_sizes, original_sizes, n);
+            if (finish_batch(output, mode, w, original_sizes, n) != 0) {
                 return 1;
             }
-            std::fprintf(stderr, "Writing invalid block: %s\n", tvo_error_text(w.states[i]));
         }
-        if (mode != MODE_TEST) {
-            // A block that decoded without error holds exactly its original
-            // size; a bad one in recover mode is written to that length too.
-            for (int32_t i = 0; i < n; ++i) {
-                write_bytes(output, w.buffers[i], static_cast<size_t>(original_sizes[i]));
-            }
+        if (status == record_status::cut) {
+            corrupt_input();
+        }
+        if (status == record_status::inconsistent) {
+            report_inconsistent_record();
+            return 1;
         }
     }
     if (mode != MODE_TEST) {
@@ -319,7 +374,7 @@ bool start_stream(FILE* input, FILE* output, stream_mode mode, uint32_t& block_s
         std::fputs("Invalid signature.\n", stderr);
         return false;
     }
-    read_field(input, block_size, false);
+    block_size = read_field(input);
     if (block_size < stream_min_block_size || block_size > stream_max_block_size) {
         std::fputs("The input file is corrupted. Reason: Invalid block size in the header.\n", stderr);
         if (mode != MODE_RECOVER) {

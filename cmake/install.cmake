@@ -1,13 +1,18 @@
+# The installed package: the programs, the static libraries of the full
+# build with their headers under include/trelvo/ (included as
+# <trelvo/tvo.h> and <trelvo/suffix_sort.h>), and the CMake package that
+# find_package(trelvo) reads, with the targets trelvo::tvo and
+# trelvo::suffix_sort.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 install(TARGETS suffix_sort EXPORT trelvoTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trelvo)
 if(TARGET tvo)
   install(TARGETS tvo EXPORT trelvoTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-          PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+          PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trelvo)
 endif()
 foreach(prog trelvo trelvo-noworkers trelvo-baseline cmdtimer)
   if(TARGET ${prog})

@@ -183,11 +183,14 @@ int32_t tvo_decode_block(tvo_state *state, uint8_t *buffer, uint64_t buffer_size
   // a value in 0 .. m even for damaged input: clear them, and the output.
   std::memset(state->work_array, 0, static_cast<std::size_t>(m + 1) * sizeof(std::int32_t));
   std::memset(buffer, 0, static_cast<std::size_t>(m));
-  if (bwt_inverse_sampled(swap, buffer, reinterpret_cast<std::uint32_t *>(state->work_array),
+  const std::int32_t inverse =
+      bwt_inverse_sampled(swap, buffer, reinterpret_cast<std::uint32_t *>(state->work_array),
                           static_cast<std::int32_t>(m), nullptr, static_cast<std::int32_t>(m),
-                          &primary_index) != 0) {
-    return fail(state, TVO_ERR_TRANSFORM);
-  }
+                          &primary_index);
+  // Tables the inverse could not obtain say nothing about the data: that
+  // failure keeps a code of its own, apart from a transform that fails.
+  if (inverse == SORT_ERR_MEMORY) return fail(state, TVO_ERR_SETUP);
+  if (inverse != 0) return fail(state, TVO_ERR_TRANSFORM);
 
   std::uint8_t *current = buffer;
   std::int64_t length = m;

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "memory.h"
+#include "mix_coder.h"
 #include "tvo.h"
 
 namespace {
@@ -91,6 +92,46 @@ std::uint64_t frame_block_size(std::uint32_t block_size, std::uint64_t input_siz
 }
 
 }  // namespace codec
+
+namespace {
+
+// The largest encoded block that tvo_encode_block returns for a block of
+// length bytes on a state of block_size: a block under 64 bytes is stored
+// behind its 8-byte checksum and marker; any other is a header of at most 17
+// bytes (9, and 4 for each stage size) and the coder's bytes, which the
+// encoder keeps within its buffer's room or refuses.
+std::uint64_t largest_encoded_block(std::uint64_t length, std::uint64_t block_size) {
+  constexpr std::uint64_t stored_below = 64;
+  constexpr std::uint64_t stored_header = 8;
+  constexpr std::uint64_t largest_block_header = 17;
+  if (length < stored_below) return length + stored_header;
+  const std::uint64_t room = tvo_block_buffer_size(block_size);
+  // length is at most the largest block size here, so nothing wraps.
+  const std::uint64_t coded =
+      largest_block_header + static_cast<std::uint64_t>(codec::mix_coder_bound(
+                                 static_cast<std::int64_t>(length)));
+  return coded < room ? coded : room;
+}
+
+}  // namespace
+
+extern "C" std::uint64_t tvo_compress_buffer_bound(std::uint32_t block_size,
+                                                   std::uint64_t input_size) {
+  const std::uint64_t frame_block_size = codec::frame_block_size(block_size, input_size);
+  if (frame_block_size > largest_block_size) return 0;
+  const std::uint64_t full_blocks = input_size / frame_block_size;
+  const std::uint64_t tail = input_size % frame_block_size;
+  if (full_blocks + (tail != 0 ? 1 : 0) > UINT32_MAX) return 0;
+
+  // At most 2^32 - 1 records of at most 8 + 546538615 bytes each: the sum
+  // stays far below 2^64, and so does the input's block buffer size.
+  std::uint64_t bound = frame_header_size +
+                        full_blocks * (record_header_size +
+                                       largest_encoded_block(frame_block_size, frame_block_size));
+  if (tail != 0) bound += record_header_size + largest_encoded_block(tail, frame_block_size);
+  const std::uint64_t room_asked = tvo_block_buffer_size(input_size);
+  return bound > room_asked ? bound : room_asked;
+}
 
 extern "C" tvo_error tvo_compress_buffer(std::uint32_t block_size, const std::uint8_t *input,
                                          std::uint8_t *output, std::uint64_t input_size,

@@ -12,11 +12,6 @@ namespace {
 
 constexpr std::uint32_t certainty = 65535;
 
-// Largest number of bytes that coding one byte can emit: each of its eight
-// bits shifts out at most four bytes (after four shifts low is 0 and high
-// 0xFFFFFFFF, whose top bytes differ).
-constexpr std::int64_t max_bytes_per_symbol = 32;
-
 void init_tables(mix_coder_state &coder) {
   std::fill(std::begin(coder.order0_table), std::end(coder.order0_table), std::uint16_t{32768});
   std::fill(&coder.order1_table[0][0], &coder.order1_table[0][0] + 256 * 256, std::uint16_t{32768});
@@ -92,7 +87,7 @@ struct encoder_registers {
 
 // Codes one byte. In the checked form every output byte is tested against
 // the capacity; the unchecked form is used only while at least
-// max_bytes_per_symbol bytes of room remain.
+// mix_coder_max_bytes_per_symbol bytes of room remain.
 template <bool checked>
 bool encode_symbol(mix_coder_state &coder, encoder_registers &r, byte_context &ctx,
                    std::uint32_t byte, std::int64_t capacity) {
@@ -131,14 +126,14 @@ std::int64_t mix_coder_encode(mix_coder_state &coder, const std::uint8_t *input,
   r.out = output;
   byte_context ctx;
   std::int64_t i = 0;
-  while (i < n && capacity - r.position >= max_bytes_per_symbol) {
+  while (i < n && capacity - r.position >= mix_coder_max_bytes_per_symbol) {
     encode_symbol<false>(coder, r, ctx, input[i++], capacity);
   }
   while (i < n) {
     if (!encode_symbol<true>(coder, r, ctx, input[i++], capacity)) return -1;
   }
   // Flush: the four bytes of low, most significant first.
-  if (capacity - r.position < 4) return -1;
+  if (capacity - r.position < mix_coder_flush_bytes) return -1;
   for (int shift = 24; shift >= 0; shift -= 8) {
     r.out[r.position++] = static_cast<std::uint8_t>(r.low >> shift);
   }

@@ -26,6 +26,17 @@ struct mix_coder_state {
   std::uint16_t secondary_table[secondary_rows][secondary_knots];
 };
 
+// Most coder bytes that one input byte can emit: each of its eight bits
+// shifts out at most four bytes (after four shifts low is 0 and high
+// 0xFFFFFFFF, whose top bytes differ). The flush adds the four bytes of low.
+constexpr std::int64_t mix_coder_max_bytes_per_symbol = 32;
+constexpr std::int64_t mix_coder_flush_bytes = 4;
+
+// No input of n bytes codes to more than this many coder bytes.
+constexpr std::int64_t mix_coder_bound(std::int64_t n) {
+  return mix_coder_max_bytes_per_symbol * n + mix_coder_flush_bytes;
+}
+
 // Codes input[0 .. n) into output, which has room for capacity bytes.
 // Returns the number of coder bytes written, or -1 (nothing written past
 // capacity) when they would not fit.

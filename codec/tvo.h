@@ -81,9 +81,12 @@ int32_t tvo_encode_block(tvo_state *state, uint8_t *buffer, int32_t size);
  * (buffer_size bytes in all) in place. original_size is the block's length
  * before encoding, as recorded beside the block. Returns the decoded size,
  * which equals original_size, or -1 with TVO_ERR_BUFFER_TOO_SMALL,
- * TVO_ERR_HEADER, TVO_ERR_TRANSFORM or TVO_ERR_CHECKSUM in the state. A
- * buffer_size of tvo_block_buffer_size(block size) passes every room check
- * for a well-formed block. The decoder reads and writes nothing outside the
+ * TVO_ERR_HEADER, TVO_ERR_TRANSFORM or TVO_ERR_CHECKSUM in the state for a
+ * block that is damaged, or TVO_ERR_SETUP when the inverse transform could
+ * not obtain its tables: that failure is a lack of memory and says nothing
+ * about the block, which may well be sound. A buffer_size of
+ * tvo_block_buffer_size(block size) passes every room check for a
+ * well-formed block. The decoder reads and writes nothing outside the
  * buffer and the state, whatever the input. */
 int32_t tvo_decode_block(tvo_state *state, uint8_t *buffer, uint64_t buffer_size,
                          int32_t encoded_size, int32_t original_size);
@@ -127,12 +130,28 @@ void tvo_decode_parallel(tvo_state *const *states, uint8_t *const *buffers,
  * tvo_block_buffer_size(input_size) as its block size (TVO_MAX_BLOCK_SIZE
  * when that is larger but the input is not); a block size below
  * TVO_MIN_BLOCK_SIZE is raised to it, one above TVO_MAX_BLOCK_SIZE gives
- * TVO_ERR_SETUP. The capacity must be at least
- * tvo_block_buffer_size(input_size), else TVO_ERR_TOO_MUCH_DATA before
- * anything is written; a record that does not fit in the rest gives the same
- * code. */
+ * TVO_ERR_SETUP. A capacity below tvo_block_buffer_size(input_size) gives
+ * TVO_ERR_TOO_MUCH_DATA before anything is written; a record that does not
+ * fit in the rest gives the same code. That size is not always enough (a
+ * short incompressible input outgrows it by the frame's own header and
+ * record sizes): a capacity of tvo_compress_buffer_bound(block_size,
+ * input_size) is. */
 tvo_error tvo_compress_buffer(uint32_t block_size, const uint8_t *input, uint8_t *output,
                               uint64_t input_size, uint64_t *output_size);
+
+/* A capacity with which tvo_compress_buffer(block_size, ..., input_size, ...)
+ * never fails for want of room. It counts the 13-byte frame header and, for
+ * each block of the frame, the 8 bytes of its record's sizes and the largest
+ * encoded block the encoder returns for the block's length L: L + 8 for a
+ * stored block (L below 64); else the smaller of 32 L + 21 (a block header of
+ * at most 17 bytes, and at most 32 coder bytes per byte and 4 more) and
+ * tvo_block_buffer_size of the frame's block size (the encoder's own room,
+ * which it never passes). The result is never below
+ * tvo_block_buffer_size(input_size). Most inputs need much less, but no
+ * smaller capacity is promised for every input. Returns 0 when no capacity
+ * makes the call succeed: a frame block size above TVO_MAX_BLOCK_SIZE
+ * (TVO_ERR_SETUP) or more than UINT32_MAX blocks. */
+uint64_t tvo_compress_buffer_bound(uint32_t block_size, uint64_t input_size);
 
 /* Decompresses the frame of frame_size bytes into output. TVO_ERR_HEADER for
  * a frame under 13 bytes, a wrong magic, a counted record without its 8 size
@@ -140,7 +159,8 @@ tvo_error tvo_compress_buffer(uint32_t block_size, const uint8_t *input, uint8_t
  * tvo_block_buffer_size(block size)); TVO_ERR_SETUP for a block size a state
  * does not accept; TVO_ERR_TRUNCATED for a block running past the frame;
  * TVO_ERR_TOO_MUCH_DATA when the output would pass its capacity; a block
- * that fails to decode gives its own code. On failure *output_size counts
+ * that fails to decode gives its own code (TVO_ERR_SETUP too, when a block's
+ * inverse transform cannot obtain its tables). On failure *output_size counts
  * the bytes of the blocks before the failing one. Bytes after the last
  * counted record are ignored. */
 tvo_error tvo_decompress_buffer(const uint8_t *frame, uint8_t *output, uint64_t frame_size,

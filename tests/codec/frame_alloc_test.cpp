@@ -1,40 +1,14 @@
-// The whole-buffer functions when memory runs out: this program supplies its
-// own pair of codec allocation functions, which fail the request chosen by
-// the test, so that every allocation of a call is seen failing once.
+// The whole-buffer functions when memory runs out: the program links the
+// failing allocator in place of the codec's allocation pair, so that every
+// allocation of a call is seen failing once.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include "memory.h"
+#include "failing_allocator.h"
 #include "tvo.h"
-
-namespace {
-
-int requests = 0;     // made since the counter was last reset
-int fail_at = -1;     // the request that fails, counted from 0; -1 none
-int outstanding = 0;  // blocks handed out and not yet released
-
-}  // namespace
-
-namespace codec {
-
-void *state_alloc(std::size_t size, bool zeroed) {
-  if (requests++ == fail_at) return nullptr;
-  void *block = zeroed ? std::calloc(size, 1) : std::malloc(size);
-  if (block != nullptr) ++outstanding;
-  return block;
-}
-
-void state_free(void *block) {
-  if (block == nullptr) return;
-  --outstanding;
-  std::free(block);
-}
-
-}  // namespace codec
 
 namespace {
 
@@ -45,23 +19,21 @@ using bytes = std::vector<std::uint8_t>;
 // in which none fails succeeds.
 template <class Call>
 void expect_each_failure_is_setup(Call call) {
-  fail_at = -1;
-  requests = 0;
+  failing_allocator::reset();
   std::uint64_t size = 1000;
   ASSERT_EQ(call(&size), TVO_NO_ERROR);
-  const int total = requests;
+  const int total = failing_allocator::requests();
   ASSERT_GE(total, 2);  // at least the state and the work buffer
-  ASSERT_EQ(outstanding, 0);
+  ASSERT_EQ(failing_allocator::outstanding(), 0);
   for (int k = 0; k < total; ++k) {
     SCOPED_TRACE(k);
-    fail_at = k;
-    requests = 0;
+    failing_allocator::fail_request(k);
     std::uint64_t kept = 1000;
     EXPECT_EQ(call(&kept), TVO_ERR_SETUP);
     EXPECT_EQ(kept, 1000u);
-    EXPECT_EQ(outstanding, 0);
+    EXPECT_EQ(failing_allocator::outstanding(), 0);
   }
-  fail_at = -1;
+  failing_allocator::reset();
 }
 
 TEST(FrameAllocation, CompressReleasesWhatItMadeOnEveryFailure) {

@@ -48,9 +48,9 @@ result compress(const bytes &input, std::uint32_t block_size, std::uint64_t capa
   return r;
 }
 
-// A frame with the room the caller is asked to provide.
+// A frame with the room the caller is promised to be enough.
 bytes frame_of(const bytes &input, std::uint32_t block_size) {
-  result r = compress(input, block_size, tvo_block_buffer_size(input.size()));
+  result r = compress(input, block_size, tvo_compress_buffer_bound(block_size, input.size()));
   EXPECT_EQ(r.code, TVO_NO_ERROR);
   r.data.resize(r.size);
   return r.data;
@@ -208,6 +208,75 @@ TEST(FrameCompress, RecordThatDoesNotFitIsRefused) {
   result back = decompress(exact.data, input.size());
   ASSERT_EQ(back.code, TVO_NO_ERROR);
   EXPECT_EQ(back.data, input);
+}
+
+// The promised capacity, worked out by hand from the frame and block
+// layouts: 13 header bytes; per record 8 size bytes and the largest block
+// the encoder returns (stored: length + 8; coded: the smaller of
+// 32 x length + 21 and the block buffer size of the frame's block size);
+// never below the input's block buffer size.
+TEST(FrameBound, WorkedValues) {
+  const std::uint64_t b = smallest_block;
+  const std::uint64_t room = tvo_block_buffer_size(b);  // 67923
+  ASSERT_EQ(room, 67923u);
+  struct bound_case {
+    std::uint32_t requested;
+    std::uint64_t input_size;
+    std::uint64_t bound;
+  };
+  const bound_case cases[] = {
+      {smallest_block, 0, 32},                       // only the input's block buffer size
+      {smallest_block, 40, 40 + 32},                 // 13 + 8 + 48 is less
+      {smallest_block, 63, 63 + 1 + 32},             // 13 + 8 + 71 is less
+      {smallest_block, 64, 13 + 8 + 32 * 64 + 21},  // one coded block
+      {smallest_block, 100, 13 + 8 + 32 * 100 + 21},
+      {smallest_block, 3000, 13 + 8 + room},         // the encoder's room is less
+      {smallest_block, b, 13 + 8 + room},
+      {smallest_block, b + 1, 13 + 8 + room + 8 + 9},
+      {smallest_block, b + 64, 13 + 2 * 8 + room + 32 * 64 + 21},
+      {smallest_block, 2 * b, 13 + 2 * (8 + room)},
+      {1u << 20, 100000, 13 + 8 + tvo_block_buffer_size(102032)},
+      {smallest_block, b * 0xFFFFFFFFull, 13 + 0xFFFFFFFFull * (8 + room)},
+      {smallest_block, b * 0xFFFFFFFFull + 1, 0},  // one record more than a frame counts
+      {largest_block + 1, largest_block + 1, 0},   // a block size no state takes
+      {UINT32_MAX, std::uint64_t{1} << 40, 0},
+      {UINT32_MAX, 1000, 13 + 8 + 32 * 1000 + 21},  // a short input is one block
+  };
+  for (const bound_case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.requested) + " " + std::to_string(c.input_size));
+    EXPECT_EQ(tvo_compress_buffer_bound(c.requested, c.input_size), c.bound);
+  }
+}
+
+// Random bytes are the inputs that grow: the promised capacity suffices for
+// every length up to 2000 and around one and two blocks, each frame decoding
+// back to its input, while the input's block buffer size alone is short for
+// some of them.
+TEST(FrameBound, SufficesForRandomInputs) {
+  std::vector<std::uint64_t> lengths;
+  for (std::uint64_t n = 0; n <= 2000; ++n) lengths.push_back(n);
+  for (std::uint64_t blocks : {1u, 2u}) {
+    for (std::int64_t d : {-65, -64, -63, -1, 0, 1, 63, 64, 65, 2000}) {
+      lengths.push_back(blocks * smallest_block + static_cast<std::uint64_t>(d));
+    }
+  }
+  int outgrown = 0;  // inputs whose frame passes their block buffer size
+  for (const std::uint64_t n : lengths) {
+    SCOPED_TRACE(n);
+    const bytes input = naive::random_bytes(n, 256, n + 1);
+    const std::uint64_t bound = tvo_compress_buffer_bound(smallest_block, n);
+    std::uint64_t size = bound;
+    bytes frame(bound);
+    ASSERT_EQ(tvo_compress_buffer(smallest_block, input.data(), frame.data(), n, &size),
+              TVO_NO_ERROR);
+    ASSERT_LE(size, bound);
+    if (size > tvo_block_buffer_size(n)) ++outgrown;
+    frame.resize(size);
+    result back = decompress(frame, n);
+    ASSERT_EQ(back.code, TVO_NO_ERROR);
+    ASSERT_TRUE(back.data == input);
+  }
+  EXPECT_GT(outgrown, 0);
 }
 
 // The block size a frame is coded with, for requests and input sizes

@@ -29,7 +29,7 @@ TEST(FrameThreads, ConcurrentRoundTrips) {
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&, t] {
       const bytes &input = inputs[t];
-      bytes frame(tvo_block_buffer_size(input.size()));
+      bytes frame(tvo_compress_buffer_bound(66560, input.size()));
       std::uint64_t frame_size = frame.size();
       codes[t] = tvo_compress_buffer(66560, input.data(), frame.data(), input.size(), &frame_size);
       if (codes[t] != TVO_NO_ERROR) return;

@@ -1,41 +1,14 @@
 // Codec state: accepted block sizes, memory accounting, error texts, and a
 // constructor that releases everything when one of its requests fails.
+// The program links the failing allocator in place of the codec's
+// allocation pair.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
-#include "memory.h"
+#include "failing_allocator.h"
 #include "state.h"
 #include "tvo.h"
-
-namespace {
-
-// The state's allocation pair, replaced: counts live blocks and fails the
-// request numbered fail_at (0 never fails).
-int live_blocks = 0;
-int requests = 0;
-int fail_at = 0;
-
-}  // namespace
-
-namespace codec {
-
-void *state_alloc(std::size_t size, bool zeroed) {
-  ++requests;
-  if (requests == fail_at) return nullptr;
-  void *p = zeroed ? std::calloc(size, 1) : std::malloc(size);
-  if (p != nullptr) ++live_blocks;
-  return p;
-}
-
-void state_free(void *block) {
-  if (block == nullptr) return;
-  --live_blocks;
-  std::free(block);
-}
-
-}  // namespace codec
 
 namespace {
 
@@ -47,19 +20,19 @@ TEST(State, AcceptedBlockSizes) {
   const size_case cases[] = {{66559, false}, {66560, true}, {1 << 20, true}, {535822337, false},
                              {0, false},     {-1, false},   {INT32_MIN, false}};
   for (const size_case &c : cases) {
-    requests = 0;
+    failing_allocator::reset();
     tvo_state *state = tvo_state_create(c.block_size);
     EXPECT_EQ(state != nullptr, c.accepted) << c.block_size;
     if (!c.accepted) {
-      EXPECT_EQ(requests, 0) << "nothing is allocated for a refused size";
+      EXPECT_EQ(failing_allocator::requests(), 0) << "nothing is allocated for a refused size";
     }
     if (state != nullptr) {
-      EXPECT_EQ(requests, 5);
+      EXPECT_EQ(failing_allocator::requests(), 5);
       EXPECT_EQ(tvo_error_code(state), TVO_NO_ERROR);
       EXPECT_STREQ(tvo_error_text(state), "No error");
       tvo_state_destroy(state);
     }
-    EXPECT_EQ(live_blocks, 0);
+    EXPECT_EQ(failing_allocator::outstanding(), 0);
   }
 }
 
@@ -72,17 +45,16 @@ TEST(State, LargestBlockSize) {
   tvo_state *state = tvo_state_create(535822336);
   ASSERT_NE(state, nullptr);
   tvo_state_destroy(state);
-  EXPECT_EQ(live_blocks, 0);
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
 }
 
 TEST(State, EveryFailedRequestReleasesTheOthers) {
-  for (int failing = 1; failing <= 5; ++failing) {
-    requests = 0;
-    fail_at = failing;
+  for (int failing = 0; failing < 5; ++failing) {
+    failing_allocator::fail_request(failing);
     EXPECT_EQ(tvo_state_create(66560), nullptr) << failing;
-    EXPECT_EQ(live_blocks, 0) << failing;
+    EXPECT_EQ(failing_allocator::outstanding(), 0) << failing;
   }
-  fail_at = 0;
+  failing_allocator::reset();
 }
 
 TEST(State, Memory) {

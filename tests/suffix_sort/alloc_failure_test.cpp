@@ -2,59 +2,17 @@
 // told to fail the k-th request: what is requested, that nothing leaks, and
 // that a failure returns SORT_ERR_MEMORY (or no context) without output.
 //
-// This program defines the sorter's two allocation functions itself, so the
-// linker never takes the library's own.
+// The program links the failing allocator in place of the sorter's own pair.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
-#include "aligned_alloc.h"
+#include "failing_allocator.h"
 #include "naive.h"
 #include "parallel.h"
 #include "suffix_sort.h"
-
-namespace {
-
-struct allocator_state {
-  int fail_at = -1;  // index of the request to refuse, -1 for none
-  int requests = 0;
-  int outstanding = 0;
-  std::vector<std::size_t> sizes;
-} state;
-
-void reset(int fail_at) { state = allocator_state{fail_at, 0, 0, {}}; }
-
-}  // namespace
-
-namespace suffix_sort {
-
-void *offset_aligned_alloc(std::size_t size, std::size_t alignment) {
-  const int index = state.requests++;
-  state.sizes.push_back(size);
-  if (index == state.fail_at) return nullptr;
-  void *raw = std::malloc(size + alignment + 1);
-  if (raw == nullptr) return nullptr;
-  const auto base = reinterpret_cast<std::uintptr_t>(raw);
-  const auto aligned = (base + alignment + 1) & ~(std::uintptr_t{alignment} - 1);
-  const auto distance = static_cast<std::int16_t>(aligned - base);
-  std::memcpy(reinterpret_cast<unsigned char *>(aligned) - 2, &distance, 2);
-  ++state.outstanding;
-  return reinterpret_cast<void *>(aligned);
-}
-
-void offset_aligned_free(void *block) {
-  if (block == nullptr) return;
-  std::int16_t distance;
-  std::memcpy(&distance, static_cast<unsigned char *>(block) - 2, 2);
-  std::free(static_cast<unsigned char *>(block) - distance);
-  --state.outstanding;
-}
-
-}  // namespace suffix_sort
 
 namespace {
 
@@ -62,14 +20,14 @@ namespace {
 // each of them in turn: every failure must give `failure` and release all.
 void each_request_fails(const std::function<bool()> &call_succeeds, int expected_requests,
                         const char *what) {
-  reset(-1);
+  failing_allocator::reset();
   EXPECT_TRUE(call_succeeds()) << what;
-  EXPECT_EQ(state.requests, expected_requests) << what;
-  EXPECT_EQ(state.outstanding, 0) << what;
+  EXPECT_EQ(failing_allocator::requests(), expected_requests) << what;
+  EXPECT_EQ(failing_allocator::outstanding(), 0) << what;
   for (int k = 0; k < expected_requests; ++k) {
-    reset(k);
+    failing_allocator::fail_request(k);
     EXPECT_FALSE(call_succeeds()) << what << " failing request " << k;
-    EXPECT_EQ(state.outstanding, 0) << what << " failing request " << k;
+    EXPECT_EQ(failing_allocator::outstanding(), 0) << what << " failing request " << k;
   }
 }
 
@@ -111,13 +69,13 @@ TEST(Allocation, InverseTablesPerCall) {
       return true;
     };
     each_request_fails(run, c.requests, "bwt_inverse_threads");
-    reset(-1);
+    failing_allocator::reset();
     run();
-    ASSERT_EQ(state.sizes.size(), std::size_t(c.requests));
-    EXPECT_EQ(state.sizes[0], 65536u * 4);
-    EXPECT_EQ(state.sizes[1], c.lookup_bytes) << c.n;
+    ASSERT_EQ(failing_allocator::sizes().size(), std::size_t(c.requests));
+    EXPECT_EQ(failing_allocator::sizes()[0], 65536u * 4);
+    EXPECT_EQ(failing_allocator::sizes()[1], c.lookup_bytes) << c.n;
     if (c.requests == 3) {
-      EXPECT_EQ(state.sizes[2], std::size_t(c.threads) * 263168);
+      EXPECT_EQ(failing_allocator::sizes()[2], std::size_t(c.threads) * 263168);
     }
   }
 }
@@ -143,36 +101,36 @@ TEST(Allocation, ContextsReleaseWhatTheyTookOnFailure) {
     bwt_inverse_context_free(c);
     return c != nullptr;
   }, 3, "bwt_inverse_context_create");
-  reset(-1);
+  failing_allocator::reset();
   bwt_inverse_context *c = bwt_inverse_context_create_threads(2);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(state.sizes[2], 2 * 131073u);
-  EXPECT_EQ(state.sizes[3], 2 * 263168u);
+  EXPECT_EQ(failing_allocator::sizes()[2], 2 * 131073u);
+  EXPECT_EQ(failing_allocator::sizes()[3], 2 * 263168u);
   // A context's calls obtain nothing.
-  const int before = state.requests;
+  const int before = failing_allocator::requests();
   std::vector<std::uint8_t> output(6);
   std::vector<std::uint32_t> work(7);
   EXPECT_EQ(bwt_inverse_ctx(c, banana_bwt().data(), output.data(), work.data(), 6, nullptr, 4),
             SORT_OK);
   EXPECT_EQ(output, naive::bytes_of("banana"));
-  EXPECT_EQ(state.requests, before);
+  EXPECT_EQ(failing_allocator::requests(), before);
   bwt_inverse_context_free(c);
-  EXPECT_EQ(state.outstanding, 0);
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
 }
 
 TEST(Allocation, ThreadSlotsAlwaysRequestAllThreeBlocks) {
   for (int k = 0; k < 3; ++k) {
-    reset(k);
+    failing_allocator::fail_request(k);
     EXPECT_EQ(suffix_sort::thread_slots_create(4), nullptr);
-    EXPECT_EQ(state.requests, 3);
-    EXPECT_EQ(state.outstanding, 0);
+    EXPECT_EQ(failing_allocator::requests(), 3);
+    EXPECT_EQ(failing_allocator::outstanding(), 0);
   }
-  reset(-1);
+  failing_allocator::reset();
   suffix_sort::thread_slot *slots = suffix_sort::thread_slots_create(4);
   ASSERT_NE(slots, nullptr);
-  EXPECT_EQ(state.sizes, (std::vector<std::size_t>{4 * 64, 4 * 4096, 4 * 196608}));
+  EXPECT_EQ(failing_allocator::sizes(), (std::vector<std::size_t>{4 * 64, 4 * 4096, 4 * 196608}));
   suffix_sort::thread_slots_free(slots);
-  EXPECT_EQ(state.outstanding, 0);
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
 }
 
 TEST(Allocation, ForwardEntriesFailWithoutTheirTables) {
@@ -197,8 +155,8 @@ TEST(Allocation, ForwardEntriesFailWithoutTheirTables) {
        }, 2},
   };
   for (const forward_case &c : cases) {
-    reset(c.fail_at);
+    failing_allocator::fail_request(c.fail_at);
     EXPECT_EQ(c.call(), SORT_ERR_MEMORY) << c.name;
-    EXPECT_EQ(state.outstanding, 0) << c.name;
+    EXPECT_EQ(failing_allocator::outstanding(), 0) << c.name;
   }
 }

@@ -1,28 +1,15 @@
-// The byte driver obtains no memory: this program's allocator fails every
-// request and counts them, and the driver still sorts texts whose LMS
-// substrings all differ.
+// The byte driver obtains no memory: the failing allocator, linked in place
+// of the sorter's pair, refuses every request and counts them, and the
+// driver still sorts texts whose LMS substrings all differ.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "aligned_alloc.h"
 #include "byte_driver.h"
+#include "failing_allocator.h"
 #include "naive.h"
-
-namespace {
-std::size_t requests = 0;
-}
-
-// Linked in place of the library's pair.
-namespace suffix_sort {
-void *offset_aligned_alloc(std::size_t, std::size_t) {
-  ++requests;
-  return nullptr;
-}
-void offset_aligned_free(void *) {}
-}  // namespace suffix_sort
 
 namespace {
 
@@ -44,11 +31,11 @@ TEST(ByteDriverAllocation, NothingIsRequested) {
     const std::int32_t n = static_cast<std::int32_t>(c.text.size());
     std::vector<std::int32_t> work(n + 16), table(suffix_sort::byte_bucket_table_entries);
     std::vector<std::int32_t> sampled(c.interval > 0 ? (n - 1) / c.interval + 1 : 0);
-    requests = 0;
+    failing_allocator::fail_from(0);
     const std::int32_t status = suffix_sort::induced_sort_bytes(
         c.text.data(), work.data(), n, table.data(), c.sort_mode, c.interval,
         c.interval > 0 ? sampled.data() : nullptr, 16, nullptr, 1, nullptr);
-    EXPECT_EQ(requests, 0u);
+    EXPECT_EQ(failing_allocator::requests(), 0);
     EXPECT_GE(status, 0);
     if (c.sort_mode == 0) {
       const std::vector<std::int32_t> expected = naive::suffix_array(c.text);

@@ -1,56 +1,19 @@
 // The integer-alphabet sorter's only allocation, the counter block of a
-// one-counter level with too little free space, through an allocator of this
-// program that grants a given number of requests and refuses the rest.
+// one-counter level with too little free space, through an allocator that
+// grants a given number of requests (all for -1) and refuses the rest.
 //
-// This program defines the sorter's two allocation functions itself, so the
-// linker never takes the library's own.
+// The program links the failing allocator in place of the sorter's own pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "aligned_alloc.h"
+#include "failing_allocator.h"
 #include "naive.h"
 #include "suffix_sort.h"
-
-namespace {
-
-struct allocator_state {
-  int granted = -1;  // requests still granted, -1 for all
-  int requests = 0;
-  int outstanding = 0;
-  std::vector<std::size_t> sizes;
-} state;
-
-void reset(int granted) { state = allocator_state{granted, 0, 0, {}}; }
-
-}  // namespace
-
-namespace suffix_sort {
-
-void *offset_aligned_alloc(std::size_t size, std::size_t alignment) {
-  ++state.requests;
-  state.sizes.push_back(size);
-  if (state.granted == 0) return nullptr;
-  if (state.granted > 0) --state.granted;
-  void *block = nullptr;
-  if (posix_memalign(&block, alignment < sizeof(void *) ? sizeof(void *) : alignment, size + 1) != 0)
-    return nullptr;
-  ++state.outstanding;
-  return block;
-}
-
-void offset_aligned_free(void *block) {
-  if (block == nullptr) return;
-  --state.outstanding;
-  std::free(block);
-}
-
-}  // namespace suffix_sort
 
 namespace {
 
@@ -107,7 +70,7 @@ struct outcome {
 
 outcome sort_with(const text32 &t, std::int32_t extra_space, int granted) {
   outcome o{0, t, text32(t.size() + static_cast<std::size_t>(extra_space), -7)};
-  reset(granted);
+  failing_allocator::fail_from(granted);
   o.status = suffix_array_int32(o.text_after.data(), o.suffix_array.data(),
                                 static_cast<std::int32_t>(t.size()), alphabet_of(t), extra_space);
   o.suffix_array.resize(t.size());
@@ -121,7 +84,7 @@ TEST(IntAllocHook, SmallAlphabetsNeedNoBlockOnOneThread) {
     const text32 t = permutation(n, n);
     const outcome o = sort_with(t, 0, 0);
     ASSERT_EQ(o.status, SORT_OK) << n;
-    EXPECT_EQ(state.requests, 0) << n;
+    EXPECT_EQ(failing_allocator::requests(), 0) << n;
     EXPECT_EQ(o.suffix_array, naive::suffix_array_int32(t)) << n;
     EXPECT_EQ(o.text_after, t);
   }
@@ -132,9 +95,9 @@ TEST(IntAllocHook, OneCounterLevelWithoutFreeSpaceObtainsItsBlock) {
   const outcome o = sort_with(t, 0, -1);
   ASSERT_EQ(o.status, SORT_OK);
   EXPECT_EQ(o.suffix_array, naive::suffix_array_int32(t));
-  ASSERT_EQ(state.sizes.size(), 1u);
-  EXPECT_EQ(state.sizes[0], 2000u * 4);
-  EXPECT_EQ(state.outstanding, 0);
+  ASSERT_EQ(failing_allocator::sizes().size(), 1u);
+  EXPECT_EQ(failing_allocator::sizes()[0], 2000u * 4);
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
 
   // Free space for the k counters: no block.
   const outcome roomy = sort_with(t, 2000, 0);
@@ -146,8 +109,8 @@ TEST(IntAllocHook, RefusedBlockAtEntryFailsWithTheTextIntact) {
   const text32 t = permutation(2000, 4);
   const outcome o = sort_with(t, 0, 0);
   EXPECT_EQ(o.status, SORT_ERR_MEMORY);
-  EXPECT_EQ(state.requests, 1);
-  EXPECT_EQ(state.outstanding, 0);
+  EXPECT_EQ(failing_allocator::requests(), 1);
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
   EXPECT_EQ(o.text_after, t);
 }
 
@@ -162,14 +125,14 @@ TEST(IntAllocHook, RefusedBlockInTheRecursionRestoresTheMarkedText) {
   ASSERT_EQ(full.status, SORT_OK);
   EXPECT_EQ(full.suffix_array, naive::suffix_array_int32(t));
   EXPECT_EQ(full.text_after, t);
-  EXPECT_EQ(state.outstanding, 0);
-  const int needed = state.requests;
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
+  const int needed = failing_allocator::requests();
   ASSERT_GE(needed, 3);  // top level, the level below, the top level again
 
   for (int granted = 0; granted < needed; ++granted) {
     const outcome o = sort_with(t, 0, granted);
     EXPECT_EQ(o.status, SORT_ERR_MEMORY) << granted;
-    EXPECT_EQ(state.outstanding, 0) << granted;
+    EXPECT_EQ(failing_allocator::outstanding(), 0) << granted;
     EXPECT_EQ(o.text_after, t) << "granted " << granted;
   }
 }
@@ -182,11 +145,11 @@ TEST(IntAllocHook, RefusedBlockAfterMapBackFailsCleanly) {
   const outcome full = sort_with(t, 0, -1);
   ASSERT_EQ(full.status, SORT_OK);
   EXPECT_EQ(full.suffix_array, naive::suffix_array_int32(t));
-  ASSERT_EQ(state.requests, 2);
+  ASSERT_EQ(failing_allocator::requests(), 2);
 
   const outcome o = sort_with(t, 0, 1);
   EXPECT_EQ(o.status, SORT_ERR_MEMORY);
-  EXPECT_EQ(state.requests, 2);
-  EXPECT_EQ(state.outstanding, 0);
+  EXPECT_EQ(failing_allocator::requests(), 2);
+  EXPECT_EQ(failing_allocator::outstanding(), 0);
   EXPECT_EQ(o.text_after, t);
 }

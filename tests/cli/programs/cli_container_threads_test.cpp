@@ -107,8 +107,9 @@ TEST(CliContainer, DamagedContainers) {
                 EXPECT_EQ(r.status, c.status);
                 EXPECT_EQ(r.err, batched && !c.batch_err.empty() ? c.batch_err : c.err);
                 if (mode != "-t") {
-                    // With workers a cut record also drops the rest of its batch.
-                    const bool batch_lost = batched && c.status == 1 && c.err == corrupt;
+                    // With workers a cut record also drops the rest of its
+                    // batch in decode mode; recover mode saves it.
+                    const bool batch_lost = batched && mode == "-d" && c.status == 1 && c.err == corrupt;
                     if (c.out.starts_with("?")) {
                         // A bad block is written at its recorded length,
                         // whatever it holds; the good ones follow intact.

@@ -115,14 +115,8 @@ TEST(CliTerminal, ReadFailures) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool sanitized = true;  // their shadow memory needs the address space
-#else
-constexpr bool sanitized = false;
-#endif
-
 TEST(CliTerminal, StatesThatCannotBeCreated) {
-    if (sanitized) {
+    if (!address_space_limits_usable) {
         GTEST_SKIP() << "an address-space limit defeats the sanitizers";
     }
     // A 511 MiB state wants about 3 GB; the limit leaves far less.

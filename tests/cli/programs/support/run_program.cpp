@@ -112,6 +112,12 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
         dup2(options.stdin_terminal ? slave : in_fd, 0);
         dup2(options.stdout_terminal ? slave : (target_fd >= 0 ? target_fd : out_fd), 1);
         dup2(err_fd, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+            signal(sig, SIG_DFL);
+        }
         if (options.address_space_limit != 0) {
             const rlimit limit{options.address_space_limit, options.address_space_limit};
             setrlimit(RLIMIT_AS, &limit);
@@ -161,10 +167,15 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
     }
     if (result.status < 0) {
         int status = 0;
+        bool interrupted = false;
         for (;;) {
             const pid_t done = waitpid(child, &status, WNOHANG);
             if (done == child) {
                 break;
+            }
+            if (options.interrupt_signal != 0 && !interrupted && options.interrupt_when()) {
+                kill(child, options.interrupt_signal);
+                interrupted = true;
             }
             if (std::chrono::steady_clock::now() > deadline && !killed) {
                 kill(child, SIGKILL);

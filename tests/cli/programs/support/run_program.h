@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct run_options {
     bool stdin_terminal = false;
     bool stdout_terminal = false;
     uint64_t address_space_limit = 0;  // bytes; 0 for none
+    // When set, the signal is sent to the program once interrupt_when first
+    // returns true while the program runs (asked every few milliseconds).
+    int interrupt_signal = 0;
+    std::function<bool()> interrupt_when;
 
     run_options& with_stdin(const std::filesystem::path& p) { stdin_path = p; return *this; }
     run_options& with_stdin_text(const std::string& t) { stdin_text = t; return *this; }
@@ -46,7 +51,20 @@ struct run_options {
     run_options& with_terminal_stdin() { stdin_terminal = true; return *this; }
     run_options& with_terminal_stdout() { stdout_terminal = true; return *this; }
     run_options& with_address_space_limit(uint64_t bytes) { address_space_limit = bytes; return *this; }
+    run_options& with_interrupt(int signal_number, std::function<bool()> when) {
+        interrupt_signal = signal_number;
+        interrupt_when = std::move(when);
+        return *this;
+    }
 };
+
+// An address-space limit defeats the sanitizers, whose shadow memory needs
+// the address space: tests that set one skip themselves in those builds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool address_space_limits_usable = false;
+#else
+constexpr bool address_space_limits_usable = true;
+#endif
 
 // Options that run a program in the given folder.
 inline run_options in(const std::filesystem::path& cwd) {
@@ -56,6 +74,8 @@ inline run_options in(const std::filesystem::path& cwd) {
 }
 
 // Runs the program with the arguments (the program name is added in front).
+// The program starts with SIGINT, SIGTERM and SIGHUP at their default
+// actions, whatever the test runner inherited.
 run_result run(const program& p, const std::vector<std::string>& args, const run_options& options);
 
 // A fresh scratch folder, removed when the object goes.
