@@ -263,11 +263,11 @@ inline constexpr std::int64_t run_team_threshold = 16384;
 // Team of a run region over `entries` entries: one thread below
 // run_team_threshold or with dynamic teams, else one thread per
 // run_team_threshold entries (per half of it when two pairs are staged per
-// entry), at least two and at most thread_count. Most runs of a scan are far shorter than the
-// cap, and each region costs two barriers and a join, every one of which
-// waits for the slowest member of the team: on a loaded machine that is a
-// member the scheduler has not run yet, so a team larger than the work needs
-// loses more at the barriers than it gains in the shares.
+// entry), at least two and at most thread_count. Most runs of a scan are far
+// shorter than the cap, and each region costs a barrier and a join, both of
+// which wait for the slowest member of the team: on a loaded machine that is
+// a member the scheduler has not run yet, so a team larger than the work
+// needs loses more at the barrier than it gains in the shares.
 //
 // Every share still fits its stage buffer: with u >= entries / E threads
 // (E the entries per thread above) a share holds at most
@@ -281,7 +281,8 @@ inline std::int32_t run_team(std::int32_t thread_count, std::int64_t entries,
   const std::int64_t wanted = std::max<std::int64_t>(2, (entries + per_thread - 1) / per_thread);
   return wanted < thread_count ? static_cast<std::int32_t>(wanted) : thread_count;
 }
-static_assert(run_team_threshold / 2 + 16 * (max_thread_count - 1) <= stage_pairs_per_thread / 2,
+static_assert(run_team_threshold + 16 * (max_thread_count - 1) <= stage_pairs_per_thread &&
+                  run_team_threshold / 2 + 16 * (max_thread_count - 1) <= stage_pairs_per_thread / 2,
               "a run share of a smaller team fits its stage buffer");
 
 static_assert(max_thread_count < run_cap_base / 2, "run caps stay positive");
