@@ -232,7 +232,7 @@ std::int32_t level_four(const level_args &a) {
   std::int32_t *C = level_counters(SA, n, a.fs, k, 4, tc, a.local_scratch);
   std::int32_t *starts = C + 2 * std::int64_t{k}, *ends = C + 3 * std::int64_t{k};
 
-  const std::int32_t m = lms_collect_two_parallel(T, SA, n, k, C, tc, a.thread_slots);
+  const std::int32_t m = lms_collect_two_team(T, SA, n, k, C, tc, a.thread_slots);
   if (m >= 2) {
     const std::int64_t c0 = T[SA[n - m]];
     ++C[2 * c0];
@@ -245,7 +245,7 @@ std::int32_t level_four(const level_args &a) {
       lms += C[2 * c + 1];
       C[2 * c + 1] = lms;
     }
-    lms_radix_sort_strided_parallel(T, SA, n, m, C + 1, tc, a.thread_slots);
+    lms_radix_sort_strided_team(T, SA, n, m, C + 1, tc, a.thread_slots);
     group_marks_four(SA, C, k, tc);
     lms_groups_place(
         SA, n, k, m - 1, [&](std::int64_t c) { return C[2 * c + 3] - C[2 * c + 1]; },
@@ -302,7 +302,7 @@ std::int32_t level_two(const level_args &a) {
   const std::int32_t tc = a.thread_count;
   std::int32_t *C = level_counters(SA, n, a.fs, k, 2, tc, a.local_scratch);
 
-  const std::int32_t m = lms_collect_two_parallel(T, SA, n, k, C, tc, a.thread_slots);
+  const std::int32_t m = lms_collect_two_team(T, SA, n, k, C, tc, a.thread_slots);
   if (m >= 2) {
     const std::int64_t c0 = T[SA[n - m]];
     ++C[2 * c0];
@@ -314,7 +314,7 @@ std::int32_t level_two(const level_args &a) {
       lms += C[2 * c + 1];
       C[2 * c + 1] = lms;
     }
-    lms_radix_sort_strided_parallel(T, SA, n, m, C + 1, tc, a.thread_slots);
+    lms_radix_sort_strided_team(T, SA, n, m, C + 1, tc, a.thread_slots);
     lms_groups_place(
         SA, n, k, m - 1, [&](std::int64_t c) { return C[2 * c + 3] - C[2 * c + 1]; },
         [&](std::int64_t c) { return C[2 * c]; });
@@ -504,6 +504,8 @@ std::int32_t induced_sort_int32(std::int32_t *text, std::int32_t *work_array, st
     out_of_range |= static_cast<std::uint32_t>(text[i]) >= static_cast<std::uint32_t>(alphabet_size);
   if (out_of_range != 0) return SORT_ERR_ARGUMENT;
 
+  // The team forms pass their per-thread results through the slots.
+  if (thread_slots == nullptr) thread_count = 1;
   alignas(64) std::int32_t local_scratch[local_scratch_entries];
   return induced_sort_int32_level(text, work_array, n, alphabet_size, extra_space, thread_count,
                                   thread_slots, local_scratch);

@@ -85,15 +85,25 @@ void lms_count_two(const std::int32_t *T, std::int32_t n, std::int32_t k,
 // Occurrences of every symbol into k counters.
 void symbol_count(const std::int32_t *T, std::int32_t n, std::int32_t k, std::int32_t *counters);
 
-// The collections of one level over the whole text, each with its team.
+// Adds copies 1 .. copies - 1 of a slice of counters into copy 0: copy j of
+// entry i lies at slice[i - j * stride]. Passes of at most nine arrays, from
+// the far copies down; the copies other than 0 are left holding partial sums.
+void counter_arrays_sum(std::int32_t *slice, std::int64_t length, std::int64_t stride,
+                        std::int32_t copies);
+
+// The collections of one level over the whole text, each with its team: a
+// counter copy per thread in the free slots between the gathered range and
+// the counter area, or a counting and a gathering thread, or one thread.
+// Every team leaves the counters and the block of the one-thread pass.
 std::int32_t lms_collect_four_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
                                    std::int32_t k, std::int32_t *counters,
                                    std::int32_t thread_count, thread_slot *thread_slots);
-std::int32_t lms_collect_two_parallel(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
-                                      std::int32_t k, std::int32_t *counters,
-                                      std::int32_t thread_count, thread_slot *thread_slots);
+std::int32_t lms_collect_two_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                                  std::int32_t k, std::int32_t *counters,
+                                  std::int32_t thread_count, thread_slot *thread_slots);
 // Map back's collection of the m - f unmarked LMS positions into
-// SA[n - (m - f) .. n) with the two counters of all m.
+// SA[n - (m - f) .. n) with the two counters of all m. A team gathers in the
+// slots from 2n on first, so SA[0 .. m - f) is left alone.
 void lms_collect_unmarked_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
                                std::int32_t k, std::int32_t *counters,
                                std::int32_t thread_count, thread_slot *thread_slots);
@@ -107,13 +117,26 @@ void lms_radix_sort(const std::int32_t *T, std::int32_t *SA, std::int32_t *point
 // As lms_radix_sort with the pointer of c at pointers[2c].
 void lms_radix_sort_strided(const std::int32_t *T, std::int32_t *SA, std::int32_t *pointers,
                             std::int64_t first, std::int64_t count);
-// The level's sorts of the m - 1 LMS suffixes SA[n - m + 1 .. n).
+// One chunk SA[start .. start + length) of a team sort on `team` threads (a
+// region granted one thread sorts the chunk itself): the threads stage
+// (symbol, position) pairs into `cache`, thread 0 turns every symbol into its
+// target slot from the top down, and the threads write their pairs. No
+// target may lie inside the chunk.
+void lms_radix_sort_block(const std::int32_t *T, std::int32_t *SA, std::int32_t *pointers,
+                          scan_pair *cache, std::int64_t start, std::int64_t length,
+                          std::int32_t team);
+void lms_radix_sort_strided_block(const std::int32_t *T, std::int32_t *SA,
+                                  std::int32_t *pointers, scan_pair *cache, std::int64_t start,
+                                  std::int64_t length, std::int32_t team);
+// The level's sorts of the m - 1 LMS suffixes SA[n - m + 1 .. n): one thread
+// below 65536 LMS positions, else chunks of thread_count * 24576 slots from
+// the top down, each on the whole team when it holds more than 16383 slots.
 void lms_radix_sort_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
                          std::int32_t m, std::int32_t *pointers, std::int32_t thread_count,
                          thread_slot *thread_slots);
-void lms_radix_sort_strided_parallel(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
-                                     std::int32_t m, std::int32_t *pointers,
-                                     std::int32_t thread_count, thread_slot *thread_slots);
+void lms_radix_sort_strided_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
+                                 std::int32_t m, std::int32_t *pointers,
+                                 std::int32_t thread_count, thread_slot *thread_slots);
 
 // Group placement: the s sorted LMS suffixes in SA[0 .. s), grouped by first
 // symbol in increasing order, move to the ends of their buckets; every other
@@ -217,6 +240,15 @@ void markers_shift_six_bucket(std::int32_t *SA, std::int64_t begin, std::int64_t
 void markers_shift_four(std::int32_t *SA, std::int32_t n);
 
 // ------------------------------------------------------ naming (int_naming)
+//
+// Each step takes its team from thread_count and its own length: the walks
+// over [0, n), the text, the sorted list [0, m) or the name slots run on the
+// team from 65536 items on (the name slots from n >= 131072), as count, then
+// prefix (the counts of the shares before a thread give where it starts) or
+// gather, then move. Every step gives the one-thread result, except that the
+// shares of marker naming and of lms_mark_distinct start without a previous
+// entry: a team may mark fewer names unique, which removes fewer positions
+// and leaves the suffix array the same.
 
 std::int32_t lms_gather_marked(std::int32_t *SA, std::int32_t n, std::int32_t thread_count,
                                thread_slot *thread_slots);

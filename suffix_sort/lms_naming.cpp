@@ -66,32 +66,16 @@ std::int64_t lms_names_gather(std::int32_t *work_array, std::int32_t m, std::int
 
 namespace {
 
+// Count, then prefix: each share's first name is the number of marked
+// entries in the shares before it.
 std::int32_t lms_renumber_team(std::int32_t *work_array, std::int32_t m, std::int32_t team,
                                thread_slot *thread_slots) {
-#ifndef TRELVO_BASELINE
-  if (team > 1) {
-    std::int32_t names = 0;
-    // Count, then prefix: each share's first name is the number of marked
-    // entries in the shares before it.
-#pragma omp parallel num_threads(team)
-    {
-      const int t = thread_number(), threads = team_size();
-      const share_range r = range_share(0, m, t, threads);
-      std::int64_t marked = 0;
-      for (std::int64_t i = r.begin; i < r.end; ++i) marked += work_array[i] < 0;
-      thread_slots[t].count = marked;
-      team_barrier();
-      const std::int32_t first = static_cast<std::int32_t>(counts_before(thread_slots, t));
-      if (t == threads - 1) names = first + static_cast<std::int32_t>(marked);
-      lms_renumber(work_array, m, first, r.begin, r.end - r.begin);
-    }
-    return names;
-  }
-#else
-  (void)team;
-  (void)thread_slots;
-#endif
-  return lms_renumber(work_array, m, 0, 0, m);
+  return static_cast<std::int32_t>(count_then_prefix(
+      m, team, thread_slots,
+      [&](std::int64_t lo, std::int64_t hi) { return marked_entries(work_array, lo, hi); },
+      [&](std::int64_t lo, std::int64_t hi, std::int64_t before) {
+        return lms_renumber(work_array, m, static_cast<std::int32_t>(before), lo, hi - lo);
+      }));
 }
 
 void lms_names_gather_team(std::int32_t *work_array, std::int32_t m, std::int64_t top,
@@ -111,16 +95,11 @@ void lms_names_gather_team(std::int32_t *work_array, std::int32_t m, std::int64_
       thread_slots[t].count = count;
       thread_slots[t].position = piece_top - count;
       team_barrier();
-      if (t == 0) {
-        std::int64_t g = top;
-        for (int u = threads - 1; u >= 0; --u) {
-          const thread_slot &us = thread_slots[u];
-          g -= us.count;
-          if (u != threads - 1 && us.count > 0)
-            std::memmove(work_array + g, work_array + us.position,
-                         static_cast<std::size_t>(us.count) * sizeof(std::int32_t));
-        }
-      }
+      if (t == 0)
+        pieces_stack(
+            work_array, top, threads,
+            [&](int u) { return thread_slots[u].position + thread_slots[u].count; },
+            [&](int u) { return thread_slots[u].count; });
     }
     return;
   }

@@ -299,6 +299,44 @@ inline std::int64_t counts_before(const thread_slot *slots, int t) {
   return sum;
 }
 
+// Entries of a[lo .. hi) with bit 31 set: the count step of the merges over
+// marked entries.
+inline std::int64_t marked_entries(const std::int32_t *a, std::int64_t lo, std::int64_t hi) {
+  std::int64_t marked = 0;
+  for (std::int64_t i = lo; i < hi; ++i) marked += a[i] < 0;
+  return marked;
+}
+
+// Count, then prefix, over [0, length): on a team of `team` threads (1: on
+// the calling thread, without counting) every thread counts its share with
+// count(begin, end) into its slot and, after a barrier, runs walk(begin, end,
+// before), `before` being the counts of the shares before it. Returns what
+// the walk of the last share returned.
+template <class Count, class Walk>
+inline std::int64_t count_then_prefix(std::int64_t length, std::int32_t team,
+                                      thread_slot *thread_slots, Count &&count, Walk &&walk) {
+#ifndef TRELVO_BASELINE
+  if (team > 1) {
+    std::int64_t last = 0;
+#pragma omp parallel num_threads(team)
+    {
+      const int t = omp_get_thread_num(), threads = omp_get_num_threads();
+      const share_range r = range_share(0, length, t, threads);
+      thread_slots[t].count = count(r.begin, r.end);
+      team_barrier();
+      const std::int64_t result = walk(r.begin, r.end, counts_before(thread_slots, t));
+      if (t == threads - 1) last = result;
+    }
+    return last;
+  }
+#else
+  (void)team;
+  (void)thread_slots;
+  (void)count;
+#endif
+  return walk(0, length, 0);
+}
+
 // Gather, then move, upwards (compaction): thread u left slots[u].count
 // entries from slots[u].position. Appends pieces 1 .. team - 1 after piece 0
 // in thread order, with overlap-safe copies, and returns the joined count.
@@ -313,21 +351,32 @@ inline std::int64_t pieces_join_up(T *array, const thread_slot *slots, int team)
   return end - slots[0].position;
 }
 
+// Moves the pieces of threads team - 1 down to 0, in that order, so that
+// they stand one after another in thread order and end at `top`: piece u
+// holds count_of(u) entries ending (exclusive) at end_of(u). Copies are
+// overlap-safe; a piece must not be overwritten before it moves, which holds
+// when every piece moves up or stays. Returns where the joined pieces start.
+template <class T, class End, class Count>
+inline std::int64_t pieces_stack(T *array, std::int64_t top, int team, End &&end_of,
+                                 Count &&count_of) {
+  for (int u = team - 1; u >= 0; --u) {
+    const std::int64_t count = count_of(u), from = end_of(u) - count;
+    top -= count;
+    if (count > 0 && from != top)
+      std::memmove(array + top, array + from, static_cast<std::size_t>(count) * sizeof(T));
+  }
+  return top;
+}
+
 // Gather, then move, downwards (collection): thread u left slots[u].count
 // entries ending at slots[u].position (exclusive). From the last thread to the
 // first, each list is moved up so that it ends just below the list placed
 // after it; the last list stays. Returns where the joined list starts.
 template <class T>
 inline std::int64_t pieces_join_down(T *array, const thread_slot *slots, int team) {
-  std::int64_t start = slots[team - 1].position - slots[team - 1].count;
-  for (int u = team - 2; u >= 0; --u) {
-    const std::int64_t count = slots[u].count;
-    start -= count;
-    const std::int64_t from = slots[u].position - count;
-    if (count > 0 && from != start)
-      std::memmove(array + start, array + from, count * sizeof(T));
-  }
-  return start;
+  return pieces_stack(
+      array, slots[team - 1].position, team, [&](int u) { return slots[u].position; },
+      [&](int u) { return slots[u].count; });
 }
 
 }  // namespace suffix_sort
