@@ -12,10 +12,13 @@
 //   two, one       bit 31 as for four counters
 //   final scans    bit 31: the scan does not induce from the entry
 #include "int_phases.h"
+#include "int_scan_steps.h"
 
 namespace suffix_sort {
 
 namespace {
+
+using scan_steps::entry_kind;
 
 // Each scan fetches ahead of the entry it reads: the work_array entries
 // three distances ahead, the text cells of the entries two distances ahead
@@ -26,31 +29,6 @@ namespace {
 inline constexpr std::int64_t prefetch_distance = 32;
 inline constexpr std::int64_t lookahead = 3 * prefetch_distance;
 
-// How a scan reads the entries it fetches for: the six-counter scans use
-// every entry (bit 31 is a boundary), the others only positive entries, with
-// bit 30 a boundary in the four-counter scans.
-enum class entry_kind { marked31, positive, positive30 };
-
-// Position bits of an entry; 0 for an entry the scan will not use or one not
-// yet filled, which fetches the cells of position 0.
-template <entry_kind Kind>
-inline std::int32_t position_of(std::int32_t entry) {
-  if constexpr (Kind == entry_kind::marked31) return clear_bit31(entry);
-  const std::int32_t p =
-      Kind == entry_kind::positive30
-          ? static_cast<std::int32_t>(static_cast<std::uint32_t>(entry) & ~mark30)
-          : entry;
-  return entry > 0 ? p : 0;
-}
-
-// The text cells T[p - 2] and T[p - 1] of an entry's position p (one line in
-// the common case); positions below 2 fetch T[0].
-template <entry_kind Kind>
-[[gnu::always_inline]] inline void prefetch_text_of(const std::int32_t *T, std::int32_t entry) {
-  const std::int32_t p = position_of<Kind>(entry);
-  prefetch_read(&T[p >= 2 ? p - 2 : 0]);
-}
-
 // The counter cell of the symbol T[p - 1] that an entry's suffix p will be
 // placed through: `stride` cells per symbol. Position 0 fetches the cell of
 // T[0], which is harmless.
@@ -58,7 +36,7 @@ template <entry_kind Kind>
 [[gnu::always_inline]] inline void prefetch_counter_of(const std::int32_t *T,
                                                        const std::int32_t *counters,
                                                        std::int64_t stride, std::int32_t entry) {
-  const std::int32_t p = position_of<Kind>(entry);
+  const std::int32_t p = scan_steps::position_of<Kind>(entry);
   prefetch_write(&counters[stride * T[p - (p > 0)]]);
 }
 
@@ -72,8 +50,8 @@ template <int Dir, entry_kind Kind>
                                                  const std::int32_t *counters2 = nullptr,
                                                  std::int64_t stride2 = 0) {
   prefetch_write(&SA[i + Dir * lookahead]);
-  prefetch_text_of<Kind>(T, SA[i + Dir * 2 * prefetch_distance]);
-  prefetch_text_of<Kind>(T, SA[i + Dir * (2 * prefetch_distance + 1)]);
+  scan_steps::prefetch_text_of<Kind>(T, SA[i + Dir * 2 * prefetch_distance]);
+  scan_steps::prefetch_text_of<Kind>(T, SA[i + Dir * (2 * prefetch_distance + 1)]);
   const std::int32_t u0 = SA[i + Dir * prefetch_distance];
   const std::int32_t u1 = SA[i + Dir * (prefetch_distance + 1)];
   prefetch_counter_of<Kind>(T, counters, stride, u0);
@@ -116,256 +94,135 @@ template <int Dir, class Prefetch, class Step>
 // its name tracker, the name counter at its last placement. The four cells of
 // a symbol share one cache line (the counter area is 64-byte aligned).
 
-std::int32_t partial_scan_left_to_right_six(const std::int32_t *T, std::int32_t *SA,
-                                            std::int32_t *counters, std::int32_t d,
-                                            std::int64_t start, std::int64_t length) {
-  scan_range<+1>(
+namespace {
+
+template <int Dir>
+std::int32_t partial_scan_six(const std::int32_t *T, std::int32_t *SA, std::int32_t *counters,
+                              std::int32_t d, std::int64_t start, std::int64_t length) {
+  scan_range<Dir>(
       start, length,
-      [&](std::int64_t i) { scan_prefetch<+1, entry_kind::marked31>(T, SA, i, counters, 4); },
+      [&](std::int64_t i) { scan_prefetch<Dir, entry_kind::marked31>(T, SA, i, counters, 4); },
       [&](std::int64_t i) {
         const std::int32_t x = SA[i];
         d += static_cast<std::int32_t>(bit31_of(x));
         const std::int32_t p = clear_bit31(x);
-        const std::int32_t c = T[p - 1];
-        const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] >= c);
-        const std::int32_t j = counters[v]++;
-        SA[j] = with_bit31(p - 1, counters[v + 2] != d);
-        counters[v + 2] = d;
+        scan_steps::six_place<Dir>(counters, scan_steps::six_subbucket<Dir>(T, p), p, d,
+                                   [&](std::int32_t j, std::int32_t e) { SA[j] = e; });
       });
   return d;
+}
+
+}  // namespace
+
+std::int32_t partial_scan_left_to_right_six(const std::int32_t *T, std::int32_t *SA,
+                                            std::int32_t *counters, std::int32_t d,
+                                            std::int64_t start, std::int64_t length) {
+  return partial_scan_six<+1>(T, SA, counters, d, start, length);
 }
 
 std::int32_t partial_scan_right_to_left_six(const std::int32_t *T, std::int32_t *SA,
                                             std::int32_t *counters, std::int32_t d,
                                             std::int64_t start, std::int64_t length) {
-  scan_range<-1>(
-      start, length,
-      [&](std::int64_t i) { scan_prefetch<-1, entry_kind::marked31>(T, SA, i, counters, 4); },
-      [&](std::int64_t i) {
-        const std::int32_t x = SA[i];
-        d += static_cast<std::int32_t>(bit31_of(x));
-        const std::int32_t p = clear_bit31(x);
-        const std::int32_t c = T[p - 1];
-        const std::int64_t v = 4 * std::int64_t{c} + (T[p - 2] > c);
-        const std::int32_t j = --counters[v];
-        SA[j] = with_bit31(p - 1, counters[v + 2] != d);
-        counters[v + 2] = d;
-      });
-  return d;
+  return partial_scan_six<-1>(T, SA, counters, d, start, length);
 }
 
 // ------------------------------------------------------------ four counters
 // counters[2c + f]: name tracker of (c, f); counters[2k + c]: next free slot
 // at the head of bucket c; counters[3k + c]: end of bucket c (counting down).
+// Going up, an entry <= 0 loses bit 31 (the flag its predecessor's type left
+// for this scan); going down it stays as it is.
 
-std::int32_t partial_scan_left_to_right_four(const std::int32_t *T, std::int32_t *SA,
-                                             std::int32_t k, std::int32_t *counters, std::int32_t d,
-                                             std::int64_t start, std::int64_t length) {
-  std::int32_t *heads = counters + 2 * std::int64_t{k};
-  scan_range<+1>(
+namespace {
+
+template <int Dir>
+std::int32_t partial_scan_four(const std::int32_t *T, std::int32_t *SA, std::int32_t k,
+                               std::int32_t *counters, std::int32_t d, std::int64_t start,
+                               std::int64_t length) {
+  std::int32_t *buckets = counters + (Dir > 0 ? 2 : 3) * std::int64_t{k};
+  scan_range<Dir>(
       start, length,
       [&](std::int64_t i) {
-        scan_prefetch<+1, entry_kind::positive30>(T, SA, i, counters, 2, heads, 1);
+        scan_prefetch<Dir, entry_kind::positive30>(T, SA, i, counters, 2, buckets, 1);
       },
       [&](std::int64_t i) {
         const std::int32_t x = SA[i];
         if (x > 0) {
           SA[i] = 0;
-          const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
+          const std::int32_t p = scan_steps::clear_bit30(x);
           const std::int32_t c = T[p - 1];
-          const std::uint32_t f = T[p - 2] < c;
-          const std::int64_t t = 2 * std::int64_t{c} + f;
-          const std::int32_t r = counters[t];
-          const std::int32_t j = heads[c]++;
-          d += static_cast<std::int32_t>(bit30_of(x));
-          counters[t] = d;
-          SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
-        } else {
+          const std::uint32_t f = scan_steps::four_flag<Dir>(T, p, c);
+          scan_steps::four_place<Dir>(counters, buckets[c], 2 * std::int64_t{c} + f, f, x, p, d,
+                                      [&](std::int32_t j, std::int32_t e) { SA[j] = e; });
+        } else if constexpr (Dir > 0) {
           SA[i] = clear_bit31(x);
         }
       });
   return d;
+}
+
+}  // namespace
+
+std::int32_t partial_scan_left_to_right_four(const std::int32_t *T, std::int32_t *SA,
+                                             std::int32_t k, std::int32_t *counters, std::int32_t d,
+                                             std::int64_t start, std::int64_t length) {
+  return partial_scan_four<+1>(T, SA, k, counters, d, start, length);
 }
 
 std::int32_t partial_scan_right_to_left_four(const std::int32_t *T, std::int32_t *SA,
                                              std::int32_t k, std::int32_t *counters, std::int32_t d,
                                              std::int64_t start, std::int64_t length) {
-  std::int32_t *ends = counters + 3 * std::int64_t{k};
-  scan_range<-1>(
-      start, length,
-      [&](std::int64_t i) {
-        scan_prefetch<-1, entry_kind::positive30>(T, SA, i, counters, 2, ends, 1);
-      },
-      [&](std::int64_t i) {
-        const std::int32_t x = SA[i];
-        if (x > 0) {
-          SA[i] = 0;
-          const std::int32_t p = static_cast<std::int32_t>(static_cast<std::uint32_t>(x) & ~mark30);
-          const std::int32_t c = T[p - 1];
-          const std::uint32_t f = c < T[p - 2];
-          const std::int64_t t = 2 * std::int64_t{c} + f;
-          const std::int32_t r = counters[t];
-          const std::int32_t j = --ends[c];
-          d += static_cast<std::int32_t>(bit30_of(x));
-          counters[t] = d;
-          SA[j] = with_bit30(with_bit31(p - 1, f), d != r);
-        }
-      });
-  return d;
+  return partial_scan_four<-1>(T, SA, k, counters, d, start, length);
 }
 
-// ------------------------------------------------------ two and one counter
+// -------------------------------------- two and one counter, final scans
+// The two- and one-counter partial scans read the entries > 0 and clear
+// them; going up, an entry <= 0 loses bit 31. The final scans change every
+// entry they read: going up bit 31 flips (an entry the scan leaves for the
+// next one), going down it is cleared. In the final scans pred(p) is
+// T[p - 1], or T[0] for p = 0, so position 0 is placed unmarked.
 
-void partial_scan_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
-                                    std::int64_t start, std::int64_t length) {
-  scan_range<+1>(
+namespace {
+
+template <int Dir, bool Final>
+void bucket_scan_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *buckets,
+                     std::int64_t start, std::int64_t length) {
+  scan_range<Dir>(
       start, length,
-      [&](std::int64_t i) { scan_prefetch<+1, entry_kind::positive>(T, SA, i, heads, 1); },
+      [&](std::int64_t i) { scan_prefetch<Dir, entry_kind::positive>(T, SA, i, buckets, 1); },
       [&](std::int64_t i) {
         const std::int32_t x = SA[i];
+        if constexpr (Final) SA[i] = Dir > 0 ? flip_bit31(x) : clear_bit31(x);
         if (x > 0) {
-          SA[i] = 0;
-          const std::int32_t c = T[x - 1];
-          const std::int32_t j = heads[c]++;
-          SA[j] = with_bit31(x - 1, T[x - 2] < c);
-        } else {
+          if constexpr (!Final) SA[i] = 0;
+          const scan_steps::induced_suffix s =
+              Final ? scan_steps::final_induced<Dir>(T, x) : scan_steps::partial_induced<Dir>(T, x);
+          SA[scan_steps::take_slot<Dir>(buckets[s.symbol])] = s.entry;
+        } else if constexpr (!Final && Dir > 0) {
           SA[i] = clear_bit31(x);
         }
       });
 }
 
-void partial_scan_right_to_left_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
+}  // namespace
+
+void partial_scan_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
                                     std::int64_t start, std::int64_t length) {
-  scan_range<-1>(
-      start, length,
-      [&](std::int64_t i) { scan_prefetch<-1, entry_kind::positive>(T, SA, i, ends, 1); },
-      [&](std::int64_t i) {
-        const std::int32_t x = SA[i];
-        if (x > 0) {
-          SA[i] = 0;
-          const std::int32_t c = T[x - 1];
-          const std::int32_t j = --ends[c];
-          SA[j] = with_bit31(x - 1, T[x - 2] > c);
-        }
-      });
+  bucket_scan_int<+1, false>(T, SA, heads, start, length);
 }
 
-// ------------------------------------------------------------- final scans
-// pred(p) is T[p - 1], or T[0] for p = 0, so position 0 is placed unmarked.
+void partial_scan_right_to_left_two(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
+                                    std::int64_t start, std::int64_t length) {
+  bucket_scan_int<-1, false>(T, SA, ends, start, length);
+}
 
 void final_scan_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *heads,
                                   std::int64_t start, std::int64_t length) {
-  scan_range<+1>(
-      start, length,
-      [&](std::int64_t i) { scan_prefetch<+1, entry_kind::positive>(T, SA, i, heads, 1); },
-      [&](std::int64_t i) {
-        const std::int32_t x = SA[i];
-        SA[i] = flip_bit31(x);
-        if (x > 0) {
-          const std::int32_t p = x - 1;
-          const std::int32_t c = T[p];
-          const std::int32_t j = heads[c]++;
-          SA[j] = with_bit31(p, T[p - (p > 0)] < c);
-        }
-      });
+  bucket_scan_int<+1, true>(T, SA, heads, start, length);
 }
 
 void final_scan_right_to_left_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
                                   std::int64_t start, std::int64_t length) {
-  scan_range<-1>(
-      start, length,
-      [&](std::int64_t i) { scan_prefetch<-1, entry_kind::positive>(T, SA, i, ends, 1); },
-      [&](std::int64_t i) {
-        const std::int32_t x = SA[i];
-        SA[i] = clear_bit31(x);
-        if (x > 0) {
-          const std::int32_t p = x - 1;
-          const std::int32_t c = T[p];
-          const std::int32_t j = --ends[c];
-          SA[j] = with_bit31(p, T[p - (p > 0)] > c);
-        }
-      });
-}
-
-// ------------------------------------------------------- the level's scans
-// One thread runs each scan over its whole range; a team of several threads
-// runs the chunk forms, which keep every counter update on one thread and so
-// give the same result.
-
-std::int32_t partial_scan_left_to_right_six_team(const std::int32_t *T, std::int32_t *SA,
-                                                 std::int32_t *counters, std::int32_t d,
-                                                 std::int64_t start, std::int64_t length,
-                                                 std::int32_t thread_count,
-                                                 thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  return partial_scan_left_to_right_six(T, SA, counters, d, start, length);
-}
-
-std::int32_t partial_scan_right_to_left_six_team(const std::int32_t *T, std::int32_t *SA,
-                                                 std::int32_t *counters, std::int32_t d,
-                                                 std::int64_t start, std::int64_t length,
-                                                 std::int32_t thread_count,
-                                                 thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  return partial_scan_right_to_left_six(T, SA, counters, d, start, length);
-}
-
-std::int32_t partial_scan_left_to_right_four_team(const std::int32_t *T, std::int32_t *SA,
-                                                  std::int32_t n, std::int32_t k,
-                                                  std::int32_t *counters, std::int32_t d,
-                                                  std::int32_t thread_count,
-                                                  thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  return partial_scan_left_to_right_four(T, SA, k, counters, d, 0, n);
-}
-
-std::int32_t partial_scan_right_to_left_four_team(const std::int32_t *T, std::int32_t *SA,
-                                                  std::int32_t n, std::int32_t k,
-                                                  std::int32_t *counters, std::int32_t d,
-                                                  std::int32_t thread_count,
-                                                  thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  return partial_scan_right_to_left_four(T, SA, k, counters, d, 0, n);
-}
-
-void partial_scan_right_to_left_two_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
-                                         std::int32_t *ends, std::int32_t thread_count,
-                                         thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  partial_scan_right_to_left_two(T, SA, ends, 0, n);
-}
-
-void final_scan_right_to_left_int_team(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
-                                       std::int32_t *ends, std::int32_t thread_count,
-                                       thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  final_scan_right_to_left_int(T, SA, ends, 0, n);
-}
-
-void partial_induce_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
-                                      std::int32_t *heads, std::int32_t thread_count,
-                                      thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  const std::int32_t c = T[n - 1];
-  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
-  partial_scan_left_to_right_two(T, SA, heads, 0, n);
-}
-
-void final_induce_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
-                                    std::int32_t *heads, std::int32_t thread_count,
-                                    thread_slot *thread_slots) {
-  (void)thread_count;
-  (void)thread_slots;
-  const std::int32_t c = T[n - 1];
-  SA[heads[c]++] = with_bit31(n - 1, T[n - 2] < c);
-  final_scan_left_to_right_int(T, SA, heads, 0, n);
+  bucket_scan_int<-1, true>(T, SA, ends, start, length);
 }
 
 // ------------------------------------------------ group marks, marker shifts
@@ -378,23 +235,42 @@ void group_marks_range(std::int32_t *SA, const std::int32_t *pointers, std::int6
   }
 }
 
-// Symbols without LMS suffixes share their slot with the next symbol, so the
-// marks of neighbouring symbols may fall on one slot: they are set on one
-// thread.
+namespace {
+
+// The marks of symbols [0, k - 1) on a team when k reaches the threshold.
+// The pointers never decrease with the symbol, and a symbol without LMS
+// suffixes points where the next one starts, so neighbouring symbols may
+// mark one slot. Each thread's share of the symbols therefore starts and ends
+// where the slot changes: all the symbols of one slot belong to one thread,
+// no two threads touch one slot, and the marks are those of one thread.
+void group_marks_team(std::int32_t *SA, const std::int32_t *pointers, std::int64_t stride,
+                      std::uint32_t mark, std::int32_t k, std::int32_t thread_count) {
+  const std::int64_t last = std::int64_t{k} - 1;
+  if (last <= 0) return;
+  auto slot_start = [&](std::int64_t c) {
+    while (c > 0 && c < last && pointers[stride * c] == pointers[stride * (c - 1)]) ++c;
+    return c;
+  };
+  range_region(0, last, team_requested(thread_count, k), [&](std::int64_t first, std::int64_t end) {
+    group_marks_range(SA, pointers, stride, mark, slot_start(first), slot_start(end));
+  });
+}
+
+}  // namespace
+
 void group_marks_six(std::int32_t *SA, const std::int32_t *group_starts, std::int32_t k,
                      std::int32_t thread_count) {
-  (void)thread_count;
-  group_marks_range(SA, group_starts, 1, mark31, 0, std::int64_t{k} - 1);
+  group_marks_team(SA, group_starts, 1, mark31, k, thread_count);
 }
 
 void group_marks_four(std::int32_t *SA, const std::int32_t *counters, std::int32_t k,
                       std::int32_t thread_count) {
-  (void)thread_count;
-  group_marks_range(SA, counters + 1, 2, mark30, 0, std::int64_t{k} - 1);
+  group_marks_team(SA, counters + 1, 2, mark30, k, thread_count);
 }
 
 // Going down from end - 1 to begin, every entry takes the bit 31 of the entry
 // above it; the top one gets it set and the bottom one's old bit is dropped.
+// Inlined into the loop over the symbols, which calls it once per symbol.
 namespace {
 inline void shift_bucket_markers(std::int32_t *SA, std::int64_t begin, std::int64_t end) {
   std::uint32_t carry = mark31;

@@ -56,12 +56,7 @@ void radix_sort_block(const std::int32_t *T, std::int32_t *SA, std::int32_t *poi
       } else {
         // Pair i belongs to slot start + i.
         const share_range r = range_share(0, length, t, threads);
-        const std::int32_t *slots = SA + start;
-        for (std::int64_t i = r.begin; i < r.end; ++i) {
-          if (i + 64 < r.end) prefetch_read(&T[slots[i + 64]]);
-          const std::int32_t p = slots[i];
-          cache[i] = {T[p], p};
-        }
+        chunk_scan_stage(T, SA, cache + r.begin, start + r.begin, r.end - r.begin);
         team_barrier();
         if (t == 0) {
           std::int64_t i = length - 1;
@@ -72,10 +67,7 @@ void radix_sort_block(const std::int32_t *T, std::int32_t *SA, std::int32_t *poi
           for (; i >= 0; --i) cache[i].key = --pointers[Stride * cache[i].key];
         }
         team_barrier();
-        for (std::int64_t i = r.begin; i < r.end; ++i) {
-          if (i + 32 < r.end) prefetch_write(&SA[cache[i + 32].key]);
-          SA[cache[i].key] = cache[i].value;
-        }
+        chunk_scan_commit(SA, cache + r.begin, r.end - r.begin);
       }
     }
     return;

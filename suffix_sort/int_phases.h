@@ -41,8 +41,12 @@ inline std::uint32_t bit30_of(std::int32_t x) {
   return (static_cast<std::uint32_t>(x) >> 30) & 1u;
 }
 
-inline void prefetch_read(const void *p) { __builtin_prefetch(p, 0, 3); }
-inline void prefetch_write(const void *p) { __builtin_prefetch(p, 1, 3); }
+// Always inlined: a call of a function that only fetches looks free of
+// effects, and the compiler may drop it when it does not inline it first.
+[[gnu::always_inline]] inline void prefetch_read(const void *p) { __builtin_prefetch(p, 0, 3); }
+[[gnu::always_inline]] inline void prefetch_write(const void *p) {
+  __builtin_prefetch(p, 1, 3);
+}
 
 // ------------------------------------------------------------ counter layouts
 
@@ -186,7 +190,10 @@ void final_scan_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std::
 void final_scan_right_to_left_int(const std::int32_t *T, std::int32_t *SA, std::int32_t *ends,
                                   std::int64_t start, std::int64_t length);
 
-// The scans of one level over their ranges, each with its team.
+// The scans of one level over their ranges, each with its team: on several
+// threads a range of 65536 entries or more runs in chunks of
+// thread_count * 24576 entries (int_chunk_scans.cpp), which give the
+// one-thread scan's result for any team the runtime grants.
 std::int32_t partial_scan_left_to_right_six_team(const std::int32_t *T, std::int32_t *SA,
                                                  std::int32_t *counters, std::int32_t d,
                                                  std::int64_t start, std::int64_t length,
@@ -214,6 +221,18 @@ void final_scan_right_to_left_int_team(const std::int32_t *T, std::int32_t *SA, 
                                        std::int32_t *ends, std::int32_t thread_count,
                                        thread_slot *thread_slots);
 
+#ifndef TRELVO_BASELINE
+// Stage and commit steps of the chunk scans; `pairs` holds one pair per
+// entry of a share, pairs[u] for the entry at slot start + u. Stage: the
+// symbol T[SA[i]] and the entry SA[i] (the LMS radix sort's stage). Commit:
+// SA[key] = value for every pair; the kept form first packs the pairs with a
+// key >= 0 to the front, in order, and commits only those.
+void chunk_scan_stage(const std::int32_t *T, const std::int32_t *SA, scan_pair *pairs,
+                      std::int64_t start, std::int64_t length);
+void chunk_scan_commit(std::int32_t *SA, const scan_pair *pairs, std::int64_t count);
+void chunk_scan_commit_kept(std::int32_t *SA, scan_pair *pairs, std::int64_t count);
+#endif
+
 // Places suffix n - 1, then runs the left-to-right scan over [0, n).
 void partial_induce_left_to_right_two(const std::int32_t *T, std::int32_t *SA, std::int32_t n,
                                       std::int32_t *heads, std::int32_t thread_count,
@@ -223,7 +242,8 @@ void final_induce_left_to_right_int(const std::int32_t *T, std::int32_t *SA, std
                                     thread_slot *thread_slots);
 
 // Group marks: bit 31 (six counters) or bit 30 (four counters) on the slot
-// where each symbol 0 .. k - 2 starts its sorted LMS group.
+// where each symbol 0 .. k - 2 starts its sorted LMS group; a team of
+// thread_count from k = 65536 on.
 void group_marks_six(std::int32_t *SA, const std::int32_t *group_starts, std::int32_t k,
                      std::int32_t thread_count);
 void group_marks_four(std::int32_t *SA, const std::int32_t *counters, std::int32_t k,
