@@ -2,27 +2,47 @@
 // calls it: extra_space 0, no histogram) against libdivsufsort's divbwt, on
 // whole files (the 16 MiB slices of the benchmark data by default). With
 // --team, bwt_forward_threads on a team of --threads is timed as well.
+// --scaling prints the table of team_scaling.h instead: bwt_forward_threads
+// and suffix_array_int32_threads on teams of 1, 2, 4, 8 and the core count
+// against divbwt and divsufsort; --load adds a pass with busy processes on
+// half the cores (--busy N: N of them).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_common.h"
 #include "sorter_entries.h"
+#include "team_scaling.h"
 
 int main(int argc, char **argv) {
-  bool with_team = false;
+  bool with_team = false, scaling = false;
+  bench::scaling_options scaling_opt;
   std::vector<char *> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--team") == 0) {
       with_team = true;
+    } else if (std::strcmp(argv[i], "--scaling") == 0) {
+      scaling = true;
+    } else if (std::strcmp(argv[i], "--load") == 0) {
+      scaling_opt.load = true;
+    } else if (std::strcmp(argv[i], "--busy") == 0 && i + 1 < argc) {
+      scaling_opt.busy = std::atoi(argv[++i]);
     } else {
       args.push_back(argv[i]);
     }
   }
   bench::options opt;
   if (!bench::parse_options(static_cast<int>(args.size()), args.data(),
-                            "Times the forward transform (--team: also on a team of threads).", opt)) {
+                            "Times the forward transform (--team: also on a team of threads;\n"
+                            "--scaling [--load] [--busy N]: both threaded forward entries on teams of\n"
+                            "1, 2, 4, 8 and the core count, quiet and with N busy processes).",
+                            opt)) {
+    return 0;
+  }
+  if (scaling) {
+    bench::scaling_table(opt, scaling_opt);
     return 0;
   }
 

@@ -15,6 +15,9 @@
 #   binary.tar    tar of the machine's executables and shared libraries
 #                 (/usr/bin, /usr/sbin, /usr/lib/x86_64-linux-gnu), name-sorted
 #   *.16m         the first 16 MiB of each
+#   mixed.128m    134217728 bytes: source.tar, text.txt and binary.tar one
+#                 after the other, cut there (the large input of the
+#                 thread-team table, bench_bwt_forward --scaling)
 # The files are cut to exactly KIND_BYTES bytes (default 104857600). An
 # existing file of the right size is kept, so the script can be re-run.
 set -euo pipefail
@@ -103,6 +106,13 @@ for k in source.tar text.txt binary.tar; do
     head -c "$slice_bytes" "$k" > "$k.16m"
   fi
 done
+
+large_bytes=134217728
+if ! have_size mixed.128m "$large_bytes"; then
+  echo "assembling mixed.128m"
+  ( set +e +o pipefail; cat source.tar text.txt binary.tar; exit 0 ) 2>/dev/null \
+    | cut_to mixed.128m "$large_bytes"
+fi
 
 echo "data in $data:"
 ls -l "$data"

@@ -11,6 +11,7 @@
 #pragma weak bwt_inverse
 #pragma weak bwt_inverse_threads
 #pragma weak bwt_inverse_sampled
+#pragma weak suffix_array_int32_threads
 
 #ifdef TRELVO_BENCH_HAVE_DIVSUFSORT
 #include <divsufsort.h>

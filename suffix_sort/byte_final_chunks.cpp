@@ -211,6 +211,11 @@ std::int64_t final_plain_scan(const final_run &run, std::int64_t first, std::int
 }
 
 // One run [first, first + count), every slot filled, on `team` threads.
+// One barrier: after it every thread derives its own write positions from
+// the bucket heads or ends, which it copied before the barrier, and from the
+// counts of the threads whose pairs come before its own; the last of them
+// in scan order also leaves the heads or ends for the next run, which no
+// thread reads after the barrier.
 template <final_form Form, bool LeftToRight>
 void final_run_region(const final_run &run, std::int64_t first, std::int64_t count,
                       std::int32_t team) {
@@ -219,24 +224,26 @@ void final_run_region(const final_run &run, std::int64_t first, std::int64_t cou
       [&](int t, int threads) {
         thread_slot &slot = run.slots[t];
         const share_range share = range_share(first, count, t, threads);
+        std::int32_t starts[256];
+        std::copy_n(run.buckets, run.k, starts);
         slot.count = final_chunk_stage<Form, LeftToRight>(run, slot.counters, slot.stage,
                                                           share.begin, share.end - share.begin);
         team_barrier();
-        if (t == 0) {
-          // Per byte, the pairs of lower slots take the slots the plain scan
-          // fills first: ascending heads left to right, descending ends
-          // right to left with the highest share first.
-          for (int u = 0; u < threads; ++u) {
-            std::int32_t *counters = run.slots[LeftToRight ? u : threads - 1 - u].counters;
-            for (std::int32_t c = 0; c < run.k; ++c) {
-              const std::int32_t n_c = counters[c];
-              counters[c] = run.buckets[c];
-              run.buckets[c] += LeftToRight ? n_c : -n_c;
-            }
-          }
+        // Per byte, the pairs of lower shares take the slots the plain scan
+        // fills first: ascending heads left to right, descending ends right
+        // to left with the highest share first.
+        const int before_begin = LeftToRight ? 0 : t + 1;
+        const int before_end = LeftToRight ? t : threads;
+        for (int u = before_begin; u < before_end; ++u) {
+          const std::int32_t *counters = run.slots[u].counters;
+          for (std::int32_t c = 0; c < run.k; ++c)
+            starts[c] += LeftToRight ? counters[c] : -counters[c];
         }
-        team_barrier();
-        final_chunk_commit<Form, LeftToRight>(run, slot.counters, slot.stage, slot.count);
+        if (t == (LeftToRight ? threads - 1 : 0)) {
+          for (std::int32_t c = 0; c < run.k; ++c)
+            run.buckets[c] = starts[c] + (LeftToRight ? slot.counters[c] : -slot.counters[c]);
+        }
+        final_chunk_commit<Form, LeftToRight>(run, starts, slot.stage, slot.count);
       },
       [&] { final_plain_scan<Form, LeftToRight>(run, first, count); });
 }
@@ -255,7 +262,8 @@ std::int64_t final_scan_runs(const final_run &run, std::int64_t n, std::int64_t 
       final_plain_scan<Form, LeftToRight>(run, first, count);
     } else {
       final_run_region<Form, LeftToRight>(
-          run, first, count, team_requested_planned(thread_count, count, run_team_threshold));
+          run, first, count,
+          run_team(thread_count, count, Form == final_form::sampled && !LeftToRight ? 2 : 1));
     }
   };
   std::int64_t empty_row = -1;

@@ -20,13 +20,22 @@ inline std::int32_t marker_if(bool condition) {
 // order. With Count, each position is also counted per byte and class.
 // Returns the number of LMS positions.
 //
+// The write is branch-free: every position is written at w, and w moves on
+// only past an LMS position, so the positions typed after the leftmost LMS
+// position of the range land one slot below the list. With Bounded the
+// caller names that slot, `below`, which belongs to another thread's list:
+// the walk stops as soon as w reaches it, once every LMS position of the
+// range has been written (the caller knows how many there are), and no write
+// ever lands at or below it.
+//
 // `history` keeps the types of the last positions typed: bit 0 the one just
 // typed, bit 1 its right neighbour, so its low two bits are the class of the
 // right neighbour. A position i is L-type when T[i] > T[i + 1] - type(i + 1).
-template <bool Count>
+template <bool Count, bool Bounded = false>
 std::int64_t lms_collect_range(const std::uint8_t *text, std::int32_t *work_array, std::int32_t n,
                                std::int32_t *counters, std::int64_t top, std::int64_t start,
-                               std::int64_t size) {
+                               std::int64_t size, std::int64_t below = -1) {
+  static_assert(!(Count && Bounded), "counting needs every position typed");
   if (size < 1) return 0;
   const std::int64_t end = start + size;
 
@@ -54,15 +63,19 @@ std::int64_t lms_collect_range(const std::uint8_t *text, std::int32_t *work_arra
     right = c;
   };
 
+  // Two LMS positions are never neighbours, so four steps move w down by at
+  // most two before their last write.
+  auto room = [&](std::int64_t slots) { return !Bounded || w - slots > below; };
   std::int64_t i = end - 2;
-  for (; i >= start + 3; i -= 4) {
+  for (; i >= start + 3 && room(2); i -= 4) {
     prefetch_read(text, i - prefetch_text_bytes);
     step(i);
     step(i - 1);
     step(i - 2);
     step(i - 3);
   }
-  for (; i >= start; --i) step(i);
+  for (; i >= start && room(0); --i) step(i);
+  if (!room(0)) return top - w;
 
   // The range's first position; the missing left neighbour of position 0 is
   // S-type.
@@ -102,7 +115,6 @@ std::int32_t lms_collect_bytes(const std::uint8_t *text, std::int32_t *work_arra
         slot.position = r.end;
         slot.lms_count = lms_collect_bytes_worker(text, work_array, n, slot.counters, r.begin,
                                                   r.end - r.begin);
-        if (slot.lms_count > 0) slot.last_lms = work_array[r.end - 1];
         team_barrier();
         if (t == 0) {
           // From the last thread to the first: the lists move up to end just
@@ -144,17 +156,14 @@ void lms_gather_bytes(const std::uint8_t *text, std::int32_t *work_array, std::i
       team,
       [&](int t, int threads) {
         // Thread t's piece ends below the pieces of the threads to its right,
-        // as the collection counted them.
+        // as the collection counted them, and holds lms_count entries; the
+        // slot below it is the top of the piece to its left.
         std::int64_t above = 0;
         for (int u = t + 1; u < threads; ++u) above += thread_slots[u].lms_count;
         const share_range r = range_share(0, n, t, threads);
         const std::int64_t top = std::int64_t{n} - 1 - above;
-        lms_gather_bytes_worker(text, work_array, n, top, r.begin, r.end - r.begin);
-        team_barrier();
-        // The last write of the thread to the right (a position that is not
-        // an LMS position) may have landed on this piece's top slot.
-        if (thread_slots[t].lms_count > 0)
-          work_array[top] = static_cast<std::int32_t>(thread_slots[t].last_lms);
+        lms_collect_range<false, true>(text, work_array, n, nullptr, top, r.begin,
+                                       r.end - r.begin, top - thread_slots[t].lms_count);
       },
       [&] { lms_gather_bytes_worker(text, work_array, n, n - 1, 0, n); });
 }

@@ -69,6 +69,14 @@ void partial_commit(std::int32_t *work_array, std::int32_t *area, const scan_pai
 }
 
 // One run on a team planned for `team` threads; returns the new d.
+//
+// One barrier: before it every thread copies the write positions and the
+// name trackers, after it each derives its own starting values from those
+// copies and from the slots of the threads before it in scan order (their
+// counts move the write positions; the last of them that passed an index
+// set its tracker; their markers raise the name counter). The last thread in
+// scan order also leaves the positions, trackers and name counter for the
+// next run; no thread reads them after the barrier.
 template <bool LeftToRight, bool Multistring>
 std::int32_t partial_run_region(const std::uint8_t *text, std::int32_t *work_array,
                                 std::int32_t *table, std::int32_t k, std::int32_t d,
@@ -82,36 +90,43 @@ std::int32_t partial_run_region(const std::uint8_t *text, std::int32_t *work_arr
       [&](int t, int threads) {
         thread_slot &slot = thread_slots[t];
         const share_range r = range_share(start, size, t, threads);
+        // The area layout of the stage: positions at [0, 2k), trackers from
+        // area_trackers on.
+        std::int32_t own[area_trackers + 512];
+        std::copy_n(write_positions, 2 * k, own);
+        std::copy_n(trackers, 2 * k, own + area_trackers);
         partial_stage<LeftToRight, Multistring>(text, work_array, k, slot.counters, slot.stage,
                                                 r.begin, r.end - r.begin, slot);
         team_barrier();
-        if (t == 0) {
-          std::int32_t shared_d = d;
-          for (int w = 0; w < threads; ++w) {
-            thread_slot &ws = thread_slots[LeftToRight ? w : threads - 1 - w];
-            std::int32_t *area = ws.counters;
-            for (std::int32_t v = 0; v < 2 * k; ++v) {
-              const std::int32_t first = write_positions[v];
-              write_positions[v] = LeftToRight ? first + area[v] : first - area[v];
-              area[v] = first;
-              const std::int32_t local = area[area_trackers + v];
-              const std::int32_t before = trackers[v];
-              if (local > 0) {
-                trackers[v] = local + shared_d - 1;
-                area[area_trackers + v] = before;
-              } else {
-                area[area_trackers + v] = before;
-              }
-            }
-            const std::int32_t markers = static_cast<std::int32_t>(ws.position);
-            ws.position = shared_d;
-            shared_d += markers;
+        std::int32_t own_d = d;
+        auto pass = [&](const thread_slot &ws, std::int32_t *into) {
+          const std::int32_t *area = ws.counters;
+          for (std::int32_t v = 0; v < 2 * k; ++v) {
+            into[v] += LeftToRight ? area[v] : -area[v];
+            const std::int32_t local = area[area_trackers + v];
+            if (local > 0) into[area_trackers + v] = local + own_d - 1;
           }
-          result = shared_d;
+          own_d += static_cast<std::int32_t>(ws.position);
+        };
+        // Scan order: ascending shares left to right, descending right to
+        // left.
+        if constexpr (LeftToRight) {
+          for (int u = 0; u < t; ++u) pass(thread_slots[u], own);
+        } else {
+          for (int u = threads - 1; u > t; --u) pass(thread_slots[u], own);
         }
-        team_barrier();
-        partial_commit<LeftToRight, Multistring>(work_array, slot.counters, slot.stage, slot.count,
-                                                 static_cast<std::int32_t>(slot.position));
+        const std::int32_t commit_d = own_d;
+        if (t == (LeftToRight ? threads - 1 : 0)) {
+          std::int32_t next[area_trackers + 512];
+          std::copy_n(own, 2 * k, next);
+          std::copy_n(own + area_trackers, 2 * k, next + area_trackers);
+          pass(slot, next);
+          std::copy_n(next, 2 * k, write_positions);
+          std::copy_n(next + area_trackers, 2 * k, trackers);
+          result = own_d;
+        }
+        partial_commit<LeftToRight, Multistring>(work_array, own, slot.stage, slot.count,
+                                                 commit_d);
       },
       [&] {
         if constexpr (LeftToRight)
@@ -142,7 +157,7 @@ std::int32_t partial_scan_runs(const std::uint8_t *text, std::int32_t *work_arra
     } else {
       d = partial_run_region<LeftToRight, Multistring>(
           text, work_array, table, k, d, first, count,
-          team_requested_planned(thread_count, count, run_team_threshold), thread_slots);
+          run_team(thread_count, count), thread_slots);
     }
   };
   const std::int64_t end = start + size;

@@ -64,9 +64,9 @@ std::int64_t lms_collect_bytes_worker(const std::uint8_t *text, std::int32_t *wo
 
 // Class counts of all n positions into the table's first 1024 entries, the
 // LMS positions into work_array[n - m, n); returns m. On a team of `team`
-// threads each slot keeps its share's LMS count and rightmost LMS position,
-// and its counter area the class counts of the threads to its right, for the
-// radix sort and the second gathering, which must run on the same team.
+// threads each slot keeps its share's LMS count and its counter area the
+// class counts of the threads to its right, for the radix sort and the second
+// gathering, which must run on the same team.
 // `team` comes back as 1 when the runtime formed another team and one thread
 // did everything.
 std::int32_t lms_collect_bytes(const std::uint8_t *text, std::int32_t *work_array,

@@ -21,6 +21,7 @@
 // one-thread worker over everything and the shares are never used.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -66,10 +67,10 @@ inline constexpr std::int64_t parallel_threshold = 65536;
 inline constexpr std::int64_t share_granule = 16;
 
 // Upper bound of a resolved thread count. The run regions of the byte
-// scans cap a run at 16 * T * (1536 - T) entries, so T must stay well below
-// 1536 for every cap to be positive and every share of a run to fit its
-// stage buffer; 256 threads also bound the per-call memory of the slots and
-// of the inverse transform's thread areas.
+// scans cap a run at 16 * T * (768 - T) entries when they stage two pairs per
+// entry, so T must stay below 768 for every cap to be positive; 256 threads
+// also bound the per-call memory of the slots and of the inverse transform's
+// thread areas.
 inline constexpr std::int32_t max_thread_count = 256;
 
 // ------------------------------------------------------- runtime queries
@@ -239,23 +240,56 @@ inline std::int64_t chunk_entries(std::int32_t thread_count) {
 // A chunk with fewer entries than this runs on one thread.
 inline constexpr std::int64_t chunk_team_threshold = 16384;
 
-// Longest run of the byte run regions: 16 * T * (1536 - T) entries with one
-// pair staged per entry, half that with two. Positive for every resolved
-// thread count; a run split by the team it was planned for fits every stage
-// buffer.
-inline std::int64_t run_cap(std::int32_t thread_count) {
-  return 16 * std::int64_t{thread_count} * (1536 - thread_count);
+// Longest run of the byte run regions. A run of at most
+// 16 * T * (1536 / pairs - T) entries, split by the team it was planned for,
+// gives its last (longest) share at most
+//   run / T + 16 * (T - 1) <= 16 * (1536 / pairs - 1)
+// entries, since every other share is run / T rounded down to a multiple of
+// 16; staged at `pairs` pairs per entry that share fits its stage buffer.
+// The right-to-left scan of the sampled transform stages two pairs per entry,
+// the other scans one.
+inline constexpr std::int64_t run_cap_base = 1536;
+inline std::int64_t run_cap(std::int32_t thread_count, int pairs_per_entry = 1) {
+  return 16 * std::int64_t{thread_count} * (run_cap_base / pairs_per_entry - thread_count);
 }
 inline std::int64_t run_cap_two_pairs(std::int32_t thread_count) {
-  return 8 * std::int64_t{thread_count} * (1536 - thread_count);
+  return run_cap(thread_count, 2);
 }
-// Runs shorter than this are scanned by the driver itself; a run gets the full
+// Runs shorter than this are scanned by the driver itself; a run gets a
 // team only from run_team_threshold entries on.
 inline constexpr std::int64_t run_region_threshold = 32;
 inline constexpr std::int64_t run_team_threshold = 16384;
 
-static_assert(max_thread_count < 1536 / 2, "run caps stay positive");
-static_assert(16 * (1536 - 1) <= stage_pairs_per_thread, "a run share fits its stage buffer");
+// Team of a run region over `entries` entries: one thread below
+// run_team_threshold or with dynamic teams, else one thread per
+// run_team_threshold entries (per half of it when two pairs are staged per
+// entry), at least two and at most thread_count. Most runs of a scan are far
+// shorter than the cap, and each region costs a barrier and a join, both of
+// which wait for the slowest member of the team: on a loaded machine that is
+// a member the scheduler has not run yet, so a team larger than the work
+// needs loses more at the barrier than it gains in the shares.
+//
+// Every share still fits its stage buffer: with u >= entries / E threads
+// (E the entries per thread above) a share holds at most
+// entries / u + 16 * (u - 1) <= E + 16 * 255 entries (16384 + 4080 single
+// pairs, or 8192 + 4080 double pairs, both within 24576 pairs), and with
+// u = thread_count the run cap applies.
+inline std::int32_t run_team(std::int32_t thread_count, std::int64_t entries,
+                             int pairs_per_entry = 1) {
+  if (team_requested_planned(thread_count, entries, run_team_threshold) == 1) return 1;
+  const std::int64_t per_thread = run_team_threshold / pairs_per_entry;
+  const std::int64_t wanted = std::max<std::int64_t>(2, (entries + per_thread - 1) / per_thread);
+  return wanted < thread_count ? static_cast<std::int32_t>(wanted) : thread_count;
+}
+static_assert(run_team_threshold + 16 * (max_thread_count - 1) <= stage_pairs_per_thread &&
+                  run_team_threshold / 2 + 16 * (max_thread_count - 1) <= stage_pairs_per_thread / 2,
+              "a run share of a smaller team fits its stage buffer");
+
+static_assert(max_thread_count < run_cap_base / 2, "run caps stay positive");
+static_assert(16 * (run_cap_base - 1) <= stage_pairs_per_thread,
+              "a run share of one pair per entry fits its stage buffer");
+static_assert(2 * 16 * (run_cap_base / 2 - 1) <= stage_pairs_per_thread,
+              "a run share of two pairs per entry fits its stage buffer");
 
 // Sum of the `count` fields of records [0, t): thread t's starting offset in
 // a count-then-prefix merge.

@@ -18,6 +18,22 @@
  * than requested (thread limit, nested regions, dynamic adjustment) gives
  * the same result.
  *
+ * Threads on a shared machine: a forward _threads call passes through some
+ * hundreds of parallel regions and barriers on 16 MiB (the induction scans
+ * go to a team run by run), and each of them waits for the slowest member of
+ * its team. When other processes keep cores busy, a member often waits for
+ * a core while the others spin, and with the runtime's default wait policy
+ * a team of all cores then runs many times slower than one thread. A caller
+ * on a machine it shares should
+ *   - ask for no more threads than the cores it can expect to find free;
+ *   - set OMP_WAIT_POLICY=passive in the environment of the process (with
+ *     the GNU runtime GOMP_SPINCOUNT=0 does the same), so that waiting
+ *     threads sleep instead of spinning;
+ *   - or set OMP_DYNAMIC=true, with which the runtime sizes its teams by
+ *     the load; the byte-alphabet phases then run on one thread.
+ * These are the OpenMP runtime's own settings, read when the process starts;
+ * the library neither reads nor sets them.
+ *
  * The build without the OpenMP runtime (TRELVO_BASELINE) contains only
  * bwt_forward and bwt_inverse_sampled.
  */

@@ -18,7 +18,7 @@ extern "C" int pthread_create(pthread_t *, const pthread_attr_t *, void *(*)(voi
   return EAGAIN;
 }
 
-extern "C" int pthread_join(pthread_t, void **) noexcept {
+extern "C" int pthread_join(pthread_t, void **) {
   ++join_calls;
   return ESRCH;
 }

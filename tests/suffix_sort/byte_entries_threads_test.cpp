@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "byte_oracle.h"
+#include "byte_phases.h"
 #include "suffix_sort.h"
 
 namespace {
@@ -274,6 +275,36 @@ TEST(ByteDriverThreads, OtherTeamsThanRequestedGiveTheSameResult) {
     check(t, suffix_array, 0, nested, ref, "nested regions");
   }
   suffix_sort::thread_slots_free(slots);
+}
+
+// The second gathering on a team: each thread rewrites its share's LMS
+// positions into its own piece of the list. No thread may write outside its
+// piece (a write below it lands on the piece of the thread to its left, or,
+// for thread 0, below the list), so everything below the list keeps what it
+// held, and the list is the collection's.
+TEST(ByteDriverThreads, SecondGatheringWritesOnlyItsOwnPieces) {
+  const bytes texts[] = {naive::random_bytes(200000, 4, 41), naive::fibonacci_word(150001),
+                         distinct_words_text(180000, 6)};
+  std::vector<std::int32_t> table(suffix_sort::byte_bucket_table_entries);
+  for (std::int32_t threads : {2, 3, 4, 8, 9}) {
+    suffix_sort::thread_slot *slots = suffix_sort::thread_slots_create(threads);
+    ASSERT_NE(slots, nullptr);
+    for (const bytes &t : texts) {
+      const std::int32_t n = static_cast<std::int32_t>(t.size());
+      std::vector<std::int32_t> work(n, 0);
+      std::int32_t team = threads;
+      const std::int32_t m = suffix_sort::lms_collect_bytes(t.data(), work.data(), n, table.data(),
+                                                            team, slots);
+      if (team != threads) continue;  // the runtime formed another team
+      const std::vector<std::int32_t> list(work.end() - m, work.end());
+      std::fill(work.begin(), work.end(), -7);
+      suffix_sort::lms_gather_bytes(t.data(), work.data(), n, team, slots);
+      EXPECT_TRUE(std::all_of(work.begin(), work.end() - m, [](std::int32_t x) { return x == -7; }))
+          << n << " threads " << threads;
+      EXPECT_TRUE(std::equal(list.begin(), list.end(), work.end() - m)) << n << " threads " << threads;
+    }
+    suffix_sort::thread_slots_free(slots);
+  }
 }
 
 }  // namespace

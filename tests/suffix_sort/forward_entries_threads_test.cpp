@@ -117,7 +117,10 @@ TEST(ForwardEntries, EveryFormMatchesTheOracle) {
                               r.status = bwt_forward_sampled(c.text.data(), r.output.data(), r.sa.data(), n, e,
                                                              r.histogram.data(), 4, r.samples.data());
                             }});
-    for (const auto &[name, context] : f.context_list) {
+    for (const auto &entry : f.context_list) {
+      // Named apart: clang 14 cannot capture a structured binding.
+      const std::string &name = entry.first;
+      const sort_context *context = entry.second;
       sa_runs.push_back({name, [&, context](result &r, std::int32_t e) {
                            r.status = suffix_array_bytes_ctx(context, c.text.data(), r.sa.data(), n, e, r.histogram.data());
                          }});

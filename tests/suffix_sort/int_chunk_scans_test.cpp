@@ -352,7 +352,7 @@ std::vector<std::int32_t> bucket_scans(const std::string &what, const text_t &T,
     state.counters = *counters;
     expect_teams_match(
         what + ", " + name, state,
-        [&](scan_state &s, std::int32_t threads, thread_slot *slots) {
+        [&, pass = pass](scan_state &s, std::int32_t threads, thread_slot *slots) {
           pass(T.data(), s.sa.data(), n, s.counters.data(), threads, slots);
         },
         teams);

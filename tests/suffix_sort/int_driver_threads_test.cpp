@@ -7,39 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "naive.h"
 #include "suffix_sort.h"
+#include "thread_cases.h"
 
 using namespace suffix_sort;
 
-namespace {
-
-std::vector<std::int32_t> random_text(std::size_t n, std::int32_t k, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::vector<std::int32_t> t(n);
-  for (auto &s : t) s = static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(k));
-  return t;
-}
-
-// Blocks of a few symbols repeated with changes, over a wide alphabet.
-std::vector<std::int32_t> wide_repeats(std::size_t n, std::int32_t k, std::uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  const std::vector<std::int32_t> block = random_text(500, k, seed + 1);
-  std::vector<std::int32_t> t;
-  while (t.size() < n) {
-    std::vector<std::int32_t> copy = block;
-    copy[rng() % copy.size()] = static_cast<std::int32_t>(rng() % static_cast<std::uint64_t>(k));
-    t.insert(t.end(), copy.begin(), copy.end());
-  }
-  t.resize(n);
-  return t;
-}
-
-}  // namespace
+using thread_cases::random_text;
+using thread_cases::wide_repeats;
 
 TEST(IntDriverThreads, WideAlphabetsAndLongTextsMatchOneThread) {
   struct wide_case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -56,15 +57,60 @@ TEST(ThreadCount, ZeroIsTheDefaultAndHugeCountsAreClamped) {
             omp_get_max_threads() > max_thread_count ? max_thread_count : omp_get_max_threads());
   EXPECT_EQ(resolve_thread_count(1535), max_thread_count);
   EXPECT_EQ(resolve_thread_count(INT32_MAX), max_thread_count);
-  // Every cap of the run regions stays positive and a run share fits its
-  // stage buffer for every count the entries can produce.
-  for (std::int32_t t = 1; t <= max_thread_count; ++t) {
-    ASSERT_GT(run_cap_two_pairs(t), 0);
-    const share_range last = range_share(0, run_cap(t), t - 1, t);
-    ASSERT_LE(last.end - last.begin, stage_pairs_per_thread);
-    const share_range last2 = range_share(0, run_cap_two_pairs(t), t - 1, t);
-    ASSERT_LE(2 * (last2.end - last2.begin), stage_pairs_per_thread);
+  for (std::int32_t t = 1; t <= max_thread_count; ++t) ASSERT_GT(run_cap_two_pairs(t), 0);
+}
+
+// A run region splits its run by the planned team and every thread stages
+// its share into its own buffer: one pair per entry, or two in the
+// right-to-left scan of the sampled transform. Every share of every run
+// length up to the cap must fit, including the lengths just below the cap,
+// where the shares before the last round down and the last one grows.
+TEST(RunCaps, EveryShareOfARunFitsItsStageBuffer) {
+  for (int pairs : {1, 2}) {
+    for (std::int32_t t = 2; t <= 64; ++t) {
+      const std::int64_t cap = pairs == 1 ? run_cap(t) : run_cap_two_pairs(t);
+      std::int64_t most = 0;
+      for (std::int64_t length = cap - 32 * t; length <= cap; ++length) {
+        for (int u = 0; u < t; ++u) {
+          const share_range r = range_share(0, length, u, t);
+          most = std::max(most, pairs * (r.end - r.begin));
+        }
+      }
+      ASSERT_LE(most, stage_pairs_per_thread) << pairs << " pairs per entry, " << t << " threads";
+    }
   }
+}
+
+// Runs get a team sized to their length; its shares must fit as well, for
+// every length from the team threshold up to the cap.
+TEST(RunCaps, SharesOfASizedTeamFitTheirStageBuffers) {
+  const int was = omp_get_dynamic();
+  omp_set_dynamic(0);
+  EXPECT_EQ(run_team(8, run_team_threshold - 1), 1);
+  EXPECT_EQ(run_team(8, run_team_threshold), 2);
+  EXPECT_EQ(run_team(8, 5 * run_team_threshold), 5);
+  EXPECT_EQ(run_team(8, 5 * run_team_threshold, 2), 8);
+  EXPECT_EQ(run_team(1, 1 << 20), 1);
+  for (int pairs : {1, 2}) {
+    for (std::int32_t t = 2; t <= 64; ++t) {
+      const std::int64_t cap = pairs == 1 ? run_cap(t) : run_cap_two_pairs(t);
+      for (std::int64_t length = run_team_threshold; length <= cap; length += 13 + length / 64) {
+        for (std::int64_t near : {length, length + 1, length + 15}) {
+          const int team = run_team(t, near, pairs);
+          ASSERT_GE(team, 2);
+          ASSERT_LE(team, t);
+          for (int u = 0; u < team; ++u) {
+            const share_range r = range_share(0, near, u, team);
+            ASSERT_LE(pairs * (r.end - r.begin), stage_pairs_per_thread)
+                << near << " entries, " << team << " of " << t << " threads";
+          }
+        }
+      }
+    }
+  }
+  omp_set_dynamic(1);
+  EXPECT_EQ(run_team(8, 1 << 20), 1);
+  omp_set_dynamic(was);
 }
 
 TEST(TeamRules, ThresholdAndDynamicAdjustment) {
