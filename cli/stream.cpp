@@ -62,17 +62,31 @@ uint32_t read_field(FILE* input) {
     return get_le32(bytes);
 }
 
-enum class record_status { read, absent, inconsistent, cut };
+enum class record_status { read, absent, inconsistent, cut, next_stream, bad_signature };
+
+// Where a record would begin, the command may find the header of another
+// stream: `trelvo -B -c` writes one stream per operand back to back, and
+// `cat` joins files the same way. Its first four bytes read as an encoded
+// size of 1985959508, beyond the block buffer of the largest block size, so
+// no record can begin with them and a file that decoded before keeps its
+// meaning.
+bool starts_stream_header(const unsigned char* fields) {
+    return std::memcmp(fields, tvo_file_magic, sizeof tvo_file_magic - 1) == 0;
+}
 
 // Reads one record into buffer. absent: the input ended where a record would
 // begin. inconsistent: a size is negative or larger than the buffer. cut: the
-// record is cut short by the end of the input, or its encoded block is empty.
+// record (or a following stream's header) is cut short by the end of the
+// input, or its encoded block is empty. next_stream: the header of another
+// stream stood there, whose block size field is now in next_block_size;
+// bad_signature: what stood there began like a header but was none.
+// buffer_size is the block buffer size of the stream's block size.
 // In recover mode the bytes of the buffer that a bad block may be written out
 // with and that the record did not fill are cleared, so that what recover
 // mode writes depends on the record alone, not on what the buffer held
 // before.
 record_status read_record(FILE* input, stream_mode mode, unsigned char* buffer, uint64_t buffer_size,
-                          int32_t& encoded_size, int32_t& original_size,
+                          int32_t& encoded_size, int32_t& original_size, uint32_t& next_block_size,
                           stream_statistics& statistics) {
     unsigned char fields[block_record_header_size];
     const size_t got = read_bytes(input, fields, sizeof fields);
@@ -81,6 +95,22 @@ record_status read_record(FILE* input, stream_mode mode, unsigned char* buffer, 
     }
     if (got < sizeof fields) {
         return record_status::cut;
+    }
+    if (starts_stream_header(fields)) {
+        if (fields[sizeof tvo_file_magic - 1] != tvo_file_magic[sizeof tvo_file_magic - 1]) {
+            return record_status::bad_signature;
+        }
+        // The magic and three bytes of the block size are read; one remains.
+        unsigned char last;
+        if (read_bytes(input, &last, 1) != 1) {
+            return record_status::cut;
+        }
+        unsigned char size_field[4];
+        std::memcpy(size_field, fields + sizeof tvo_file_magic, sizeof fields - sizeof tvo_file_magic);
+        size_field[3] = last;
+        next_block_size = get_le32(size_field);
+        statistics.compressed += tvo_file_header_size;
+        return record_status::next_stream;
     }
     const uint32_t encoded_field = get_le32(fields);
     const uint32_t original_field = get_le32(fields + 4);
@@ -112,10 +142,6 @@ bool lacks_memory(const tvo_state* state) {
     return true;
 }
 
-void report_inconsistent_record() {
-    std::fputs("Failed to decode a block: Inconsistent headers.\n", stderr);
-}
-
 void print_statistics(stream_mode mode, const stream_statistics& s, const char* name) {
     if (name != nullptr) {
         std::fprintf(stderr, " %s:", name);
@@ -137,30 +163,37 @@ void print_statistics(stream_mode mode, const stream_statistics& s, const char* 
     }
 }
 
-// The states and block buffers of one stream, one pair per worker. Buffers
-// are zeroed, so that whatever recover mode writes out of a bad block was
-// written by someone.
+// The states and block buffers of a stream, one pair per worker, made for
+// one block size. Buffers are zeroed, so that whatever recover mode writes
+// out of a bad block was written by someone.
 struct stream_workspace {
     int32_t count = 0;
+    uint32_t block_size = 0;
     uint64_t buffer_size = 0;
     tvo_state* states[stream_max_workers] = {};
     unsigned char* buffers[stream_max_workers] = {};
 
-    ~stream_workspace() {
+    ~stream_workspace() { release(); }
+
+    void release() {
         for (int32_t i = 0; i < count; ++i) {
             if (states[i] != nullptr) {
                 tvo_state_destroy(states[i]);
+                states[i] = nullptr;
             }
             std::free(buffers[i]);
+            buffers[i] = nullptr;
         }
+        count = 0;
     }
 
     // State, then buffer, of worker 0, then of worker 1, and so on.
-    bool allocate(int32_t workers, uint32_t block_size) {
-        buffer_size = tvo_block_buffer_size(block_size);
+    bool allocate(int32_t workers, uint32_t size) {
+        block_size = size;
+        buffer_size = tvo_block_buffer_size(size);
         for (int32_t i = 0; i < workers; ++i) {
             count = i + 1;
-            states[i] = tvo_state_create(static_cast<int32_t>(block_size));
+            states[i] = tvo_state_create(static_cast<int32_t>(size));
             if (states[i] == nullptr) {
                 std::fputs("Failed to create a block encoder state.\n", stderr);
                 return false;
@@ -175,12 +208,54 @@ struct stream_workspace {
     }
 };
 
+// A block size read from a stream's header, checked. Returns false when the
+// stream must end with status 1; in recover mode an invalid size gives way to
+// the largest one.
+bool accept_block_size(stream_mode mode, uint32_t& block_size) {
+    if (block_size >= stream_min_block_size && block_size <= stream_max_block_size) {
+        return true;
+    }
+    std::fputs("The input file is corrupted. Reason: Invalid block size in the header.\n", stderr);
+    if (mode != MODE_RECOVER) {
+        return false;
+    }
+    std::fputs("Recovery mode: Proceeding.\n", stderr);
+    block_size = stream_max_block_size;
+    return true;
+}
+
+// Goes on with the stream whose header read_record found, decoding it as if
+// it were the first: its block size is checked the same way, and a state
+// made for another block size would accept other blocks, so the states and
+// buffers are made anew for it unless the size is the same. The workers of
+// the stream before are all idle here. Returns false when the run must end
+// with status 1.
+bool begin_next_stream(stream_mode mode, uint32_t block_size, stream_workspace& w) {
+    if (!accept_block_size(mode, block_size)) {
+        return false;
+    }
+    if (block_size == w.block_size) {
+        return true;
+    }
+    const int32_t workers = w.count;
+    w.release();
+    return w.allocate(workers, block_size);
+}
+
+// The message of a record that ends the stream without being decoded:
+// inconsistent sizes, or a following header with the wrong magic.
+void report_refused_record(record_status status) {
+    std::fputs(status == record_status::bad_signature ? "Invalid signature.\n"
+                                                       : "Failed to decode a block: Inconsistent headers.\n",
+               stderr);
+}
+
 // One block at a time. Returns 0 or 1.
 int run_one_worker(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
                    stream_workspace& w, stream_statistics& statistics) {
-    tvo_state* state = w.states[0];
-    unsigned char* buffer = w.buffers[0];
     if (mode == MODE_ENCODE) {
+        tvo_state* state = w.states[0];
+        unsigned char* buffer = w.buffers[0];
         while (!std::feof(input)) {
             const size_t got = read_bytes(input, buffer, block_size);
             statistics.uncompressed += got;
@@ -202,18 +277,27 @@ int run_one_worker(FILE* input, FILE* output, stream_mode mode, uint32_t block_s
     while (!std::feof(input)) {
         int32_t encoded_size;
         int32_t original_size;
-        const record_status status =
-            read_record(input, mode, buffer, w.buffer_size, encoded_size, original_size, statistics);
+        uint32_t next_block_size;
+        const record_status status = read_record(input, mode, w.buffers[0], w.buffer_size, encoded_size,
+                                                 original_size, next_block_size, statistics);
         if (status == record_status::absent) {
             continue;
         }
         if (status == record_status::cut) {
             corrupt_input();
         }
-        if (status == record_status::inconsistent) {
-            report_inconsistent_record();
+        if (status == record_status::next_stream) {
+            if (!begin_next_stream(mode, next_block_size, w)) {
+                return 1;
+            }
+            continue;
+        }
+        if (status != record_status::read) {
+            report_refused_record(status);
             return 1;
         }
+        tvo_state* state = w.states[0];
+        unsigned char* buffer = w.buffers[0];
         const int32_t decoded = tvo_decode_block(state, buffer, w.buffer_size, encoded_size, original_size);
         if (decoded < 0) {
             if (lacks_memory(state)) {
@@ -279,10 +363,6 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
                 stream_workspace& w, stream_statistics& statistics) {
     int32_t encoded_sizes[stream_max_workers];
     int32_t original_sizes[stream_max_workers];
-    uint64_t buffer_sizes[stream_max_workers];
-    for (int32_t i = 0; i < w.count; ++i) {
-        buffer_sizes[i] = w.buffer_size;
-    }
 
     if (mode == MODE_ENCODE) {
         while (!std::feof(input)) {
@@ -316,12 +396,14 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
         return 0;
     }
 
+    uint64_t buffer_sizes[stream_max_workers];
     while (!std::feof(input)) {
         int32_t n = 0;
         record_status status = record_status::read;
+        uint32_t next_block_size = 0;
         while (n < w.count) {
             status = read_record(input, mode, w.buffers[n], w.buffer_size, encoded_sizes[n],
-                                 original_sizes[n], statistics);
+                                 original_sizes[n], next_block_size, statistics);
             if (status != record_status::read) {
                 break;
             }
@@ -329,10 +411,17 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
         }
         // Decode and test drop the whole batch at a damaged record; recover
         // mode first saves the blocks read before it, as it does with one
-        // worker, so that it writes the same for every worker count.
+        // worker, so that it writes the same for every worker count. The
+        // start of another stream, good or bad, ends the batch before it
+        // like the end of the input does.
         const bool batch_saved = mode == MODE_RECOVER || status == record_status::read ||
-                                 status == record_status::absent;
+                                 status == record_status::absent ||
+                                 status == record_status::next_stream ||
+                                 status == record_status::bad_signature;
         if (n != 0 && batch_saved) {
+            for (int32_t i = 0; i < n; ++i) {
+                buffer_sizes[i] = w.buffer_size;
+            }
             tvo_decode_parallel(w.states, w.buffers, buffer_sizes, encoded_sizes, original_sizes, n);
             if (finish_batch(output, mode, w, original_sizes, n) != 0) {
                 return 1;
@@ -341,8 +430,12 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
         if (status == record_status::cut) {
             corrupt_input();
         }
-        if (status == record_status::inconsistent) {
-            report_inconsistent_record();
+        if (status == record_status::next_stream) {
+            if (!begin_next_stream(mode, next_block_size, w)) {
+                return 1;
+            }
+        } else if (status == record_status::inconsistent || status == record_status::bad_signature) {
+            report_refused_record(status);
             return 1;
         }
     }
@@ -375,15 +468,7 @@ bool start_stream(FILE* input, FILE* output, stream_mode mode, uint32_t& block_s
         return false;
     }
     block_size = read_field(input);
-    if (block_size < stream_min_block_size || block_size > stream_max_block_size) {
-        std::fputs("The input file is corrupted. Reason: Invalid block size in the header.\n", stderr);
-        if (mode != MODE_RECOVER) {
-            return false;
-        }
-        std::fputs("Recovery mode: Proceeding.\n", stderr);
-        block_size = stream_max_block_size;
-    }
-    return true;
+    return accept_block_size(mode, block_size);
 }
 
 int run_stream(FILE* input, FILE* output, stream_mode mode, uint32_t block_size, int32_t workers,
