@@ -121,7 +121,40 @@ bool is_same_file(const char* name, FILE* stream) {
            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
 }
 
+// Puts the open descriptor `from` at the number `fd`, unless it is there
+// already.
+void move_descriptor(int from, int fd) {
+    if (from != fd) {
+        dup2(from, fd);
+        close(from);
+    }
+}
+
 }  // namespace
+
+void open_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The descriptors below fd are open by now, so fd is normally the
+        // lowest free number, the one open and pipe hand out first; the new
+        // descriptor is moved to fd should an earlier one have stayed closed.
+        const bool input = fd == STDIN_FILENO;
+        const int opened = open("/dev/null", input ? O_WRONLY : O_RDONLY);
+        if (opened >= 0) {
+            move_descriptor(opened, fd);
+            continue;
+        }
+        // Without /dev/null, a pipe end in that access mode fails the same
+        // way: the write end cannot be read, the read end cannot be written.
+        int ends[2];
+        if (pipe(ends) == 0) {
+            close(input ? ends[0] : ends[1]);
+            move_descriptor(input ? ends[1] : ends[0], fd);
+        }
+    }
+}
 
 FILE* open_input(const char* name) {
     if (name == nullptr) {

@@ -6,6 +6,15 @@
 
 #include <cstdio>
 
+// Makes sure descriptors 0, 1 and 2 are open, before the program opens
+// anything: a closed one is opened on /dev/null (or, without it, on one end
+// of a pipe) in the access mode its stream does not use, standard input for
+// writing, standard output and error for reading. No file the program opens
+// can then take one of those numbers and receive messages or statistics,
+// while a run that does read or write the closed stream still fails as if
+// it were closed. A descriptor that cannot be opened either way stays closed.
+void open_standard_descriptors();
+
 // The named file opened for binary reading, or standard input for nullptr.
 // A directory or a file that cannot be opened ends the process.
 FILE* open_input(const char* name);

@@ -221,6 +221,8 @@ int batch_mode(const settings& s, int32_t count, char** operands) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    open_standard_descriptors();
+
     const cmdline_option table[] = {
         {'e', CMDLINE_NO_ARGUMENT, "encode"},
         {'z', CMDLINE_NO_ARGUMENT, "encode"},

@@ -10,6 +10,7 @@
 #include "platform.h"
 
 int main(int argc, char **argv) {
+  platform::open_standard_descriptors();
   if (argc < 2) {
     return 1;
   }

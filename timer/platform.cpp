@@ -1,5 +1,9 @@
 #include "platform.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -71,7 +75,39 @@ bool same_name_ignoring_case(const char *a, const char *b) {
   }
 }
 
+// Puts the open descriptor `from` at the number `fd`, unless it is there
+// already.
+void move_descriptor(int from, int fd) {
+  if (from != fd) {
+    dup2(from, fd);
+    close(from);
+  }
+}
+
 }  // namespace
+
+void open_standard_descriptors(const char *device) {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+      continue;
+    }
+    // The descriptors below fd are open by now, so fd is normally the
+    // lowest free number, the one open and pipe hand out first; the new
+    // descriptor is moved to fd should an earlier one have stayed closed.
+    const bool input = fd == STDIN_FILENO;
+    const int opened = open(device, input ? O_WRONLY : O_RDONLY);
+    if (opened >= 0) {
+      move_descriptor(opened, fd);
+      continue;
+    }
+    // The write end of a pipe cannot be read, the read end cannot be written.
+    int ends[2];
+    if (pipe(ends) == 0) {
+      close(input ? ends[0] : ends[1]);
+      move_descriptor(input ? ends[1] : ends[0], fd);
+    }
+  }
+}
 
 std::string get_command_line(int argc, const char *const *argv) {
   std::string line;

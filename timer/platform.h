@@ -46,6 +46,18 @@ proc_address get_proc_address(library_handle library, const char *name);
 // Milliseconds since boot, wrapping modulo 2^32.
 std::uint32_t get_tick_count();
 
+// The device that discards what is written and reads as empty.
+inline constexpr const char *null_device = "/dev/null";
+
+// Makes sure descriptors 0, 1 and 2 are open, so that neither log.txt nor
+// anything the command opens takes one of those numbers. A closed one is
+// opened on `device` in the access mode its stream does not use (standard
+// input for writing, standard output and error for reading), or, when the
+// device cannot be opened, on the pipe end of that mode; using the stream
+// then fails as it would have while closed. The command inherits them. A
+// descriptor that cannot be opened either way stays closed.
+void open_standard_descriptors(const char *device = null_device);
+
 // The layer as a table of calls, so that the clock chain can be given a
 // loader that refuses some libraries or functions.
 struct services {

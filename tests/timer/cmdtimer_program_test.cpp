@@ -46,7 +46,10 @@ class CmdtimerProgram : public ::testing::Test {
 
   // Runs `program` with the given argument vector (argv[0] included) in the
   // work directory, standard output and error going to files outside it.
-  run_result run(const std::string &program, const std::vector<std::string> &args) {
+  // The descriptors of `closed` (bit n for descriptor n of 0, 1, 2) are
+  // closed just before the program starts.
+  run_result run(const std::string &program, const std::vector<std::string> &args,
+                 unsigned closed = 0) {
     const fs::path out_path = root_ / "stdout";
     const fs::path err_path = root_ / "stderr";
     const pid_t child = fork();
@@ -58,6 +61,9 @@ class CmdtimerProgram : public ::testing::Test {
       const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(work_.c_str()) != 0) {
         _exit(126);
+      }
+      for (int fd = 0; fd <= 2; ++fd) {
+        if ((closed & (1u << fd)) != 0) close(fd);
       }
       execv(program.c_str(), argv.data());
       _exit(127);
@@ -74,10 +80,10 @@ class CmdtimerProgram : public ::testing::Test {
     return result;
   }
 
-  run_result run_timer(const std::vector<std::string> &command_args) {
+  run_result run_timer(const std::vector<std::string> &command_args, unsigned closed = 0) {
     std::vector<std::string> args{CMDTIMER_PATH};
     args.insert(args.end(), command_args.begin(), command_args.end());
-    return run(CMDTIMER_PATH, args);
+    return run(CMDTIMER_PATH, args, closed);
   }
 
   std::vector<std::string> log_lines() {
@@ -182,6 +188,33 @@ TEST_F(CmdtimerProgram, LogsTheElapsedTime) {
   const double seconds = logged_seconds(lines[0]);
   EXPECT_GE(seconds, 0.25);
   EXPECT_LE(seconds, 5.0);
+}
+
+TEST_F(CmdtimerProgram, ClosedStandardDescriptorsReachNeitherTheLogNorTheCommand) {
+  // The command writes which standard descriptors its shell started with,
+  // testing each while no redirection of the shell's own is in force.
+  const std::string command =
+      "exec 3>fds.txt; for fd in 0 1 2; do test -e /proc/$$/fd/$fd && echo $fd >&3; done";
+  // Every set of closed standard descriptors; bit n closes descriptor n.
+  for (unsigned closed : {0b001u, 0b010u, 0b100u, 0b011u, 0b101u, 0b110u, 0b111u}) {
+    SCOPED_TRACE("closed set " + std::to_string(closed));
+    fs::remove(work_ / "log.txt");
+    fs::remove(work_ / "fds.txt");
+    const run_result r = run_timer({command}, closed);
+    EXPECT_EQ(r.status, 0);
+    const std::vector<std::string> lines = log_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(is_log_line(lines[0], command)) << lines[0];
+    // The command ran, with every standard descriptor open, so that nothing
+    // it opens takes one of their numbers either.
+    EXPECT_EQ(read_file(work_ / "fds.txt"), "0\n1\n2\n");
+    if ((closed & 0b010u) == 0) {
+      EXPECT_EQ(r.out, std::string("!") + CMDTIMER_PATH + " " + command + "!\n!" + command + "!\n");
+    }
+    if ((closed & 0b100u) == 0) {
+      EXPECT_EQ(r.err, "");
+    }
+  }
 }
 
 TEST_F(CmdtimerProgram, UnwritableLogIsPassedOver) {

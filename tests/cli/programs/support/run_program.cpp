@@ -122,6 +122,11 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
             const rlimit limit{options.address_space_limit, options.address_space_limit};
             setrlimit(RLIMIT_AS, &limit);
         }
+        for (int fd = 0; fd <= 2; ++fd) {
+            if ((options.closed_descriptors & (1u << fd)) != 0) {
+                close(fd);
+            }
+        }
         execv(p.path, argv.data());
         _exit(127);
     }

@@ -40,6 +40,10 @@ struct run_options {
     bool stdin_terminal = false;
     bool stdout_terminal = false;
     uint64_t address_space_limit = 0;  // bytes; 0 for none
+    // Standard descriptors the program starts with closed: bit n for
+    // descriptor n (0, 1, 2). Closed just before the program starts, after
+    // they were set up, so a closed standard output captures nothing.
+    unsigned closed_descriptors = 0;
     // When set, the signal is sent to the program once interrupt_when first
     // returns true while the program runs (asked every few milliseconds).
     int interrupt_signal = 0;
@@ -51,6 +55,7 @@ struct run_options {
     run_options& with_terminal_stdin() { stdin_terminal = true; return *this; }
     run_options& with_terminal_stdout() { stdout_terminal = true; return *this; }
     run_options& with_address_space_limit(uint64_t bytes) { address_space_limit = bytes; return *this; }
+    run_options& with_closed_descriptors(unsigned mask) { closed_descriptors = mask; return *this; }
     run_options& with_interrupt(int signal_number, std::function<bool()> when) {
         interrupt_signal = signal_number;
         interrupt_when = std::move(when);
