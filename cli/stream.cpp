@@ -251,13 +251,13 @@ void report_refused_record(record_status status) {
 }
 
 // One block at a time. Returns 0 or 1.
-int run_one_worker(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
-                   stream_workspace& w, stream_statistics& statistics) {
+int run_one_worker(FILE* input, FILE* output, stream_mode mode, stream_workspace& w,
+                   stream_statistics& statistics) {
     if (mode == MODE_ENCODE) {
         tvo_state* state = w.states[0];
         unsigned char* buffer = w.buffers[0];
         while (!std::feof(input)) {
-            const size_t got = read_bytes(input, buffer, block_size);
+            const size_t got = read_bytes(input, buffer, w.block_size);
             statistics.uncompressed += got;
             if (got == 0) {
                 break;
@@ -359,8 +359,8 @@ int finish_batch(FILE* output, stream_mode mode, const stream_workspace& w,
 }
 
 // Batches of up to w.count blocks coded at once. Returns 0 or 1.
-int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
-                stream_workspace& w, stream_statistics& statistics) {
+int run_workers(FILE* input, FILE* output, stream_mode mode, stream_workspace& w,
+                stream_statistics& statistics) {
     int32_t encoded_sizes[stream_max_workers];
     int32_t original_sizes[stream_max_workers];
 
@@ -370,12 +370,12 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
             // multiple of the block size ends with an empty block.
             int32_t n = 0;
             while (n < w.count) {
-                const size_t got = read_bytes(input, w.buffers[n], block_size);
+                const size_t got = read_bytes(input, w.buffers[n], w.block_size);
                 statistics.uncompressed += got;
                 encoded_sizes[n] = static_cast<int32_t>(got);
                 original_sizes[n] = static_cast<int32_t>(got);
                 ++n;
-                if (got < block_size) {
+                if (got < w.block_size) {
                     break;
                 }
             }
@@ -414,10 +414,8 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, uint32_t block_size
         // worker, so that it writes the same for every worker count. The
         // start of another stream, good or bad, ends the batch before it
         // like the end of the input does.
-        const bool batch_saved = mode == MODE_RECOVER || status == record_status::read ||
-                                 status == record_status::absent ||
-                                 status == record_status::next_stream ||
-                                 status == record_status::bad_signature;
+        const bool batch_saved = mode == MODE_RECOVER || (status != record_status::inconsistent &&
+                                                          status != record_status::cut);
         if (n != 0 && batch_saved) {
             for (int32_t i = 0; i < n; ++i) {
                 buffer_sizes[i] = w.buffer_size;
@@ -488,10 +486,10 @@ int run_stream(FILE* input, FILE* output, stream_mode mode, uint32_t block_size,
     }
 #if TRELVO_WORKERS
     const int status = workspace.count > 1
-                           ? run_workers(input, output, mode, block_size, workspace, statistics)
-                           : run_one_worker(input, output, mode, block_size, workspace, statistics);
+                           ? run_workers(input, output, mode, workspace, statistics)
+                           : run_one_worker(input, output, mode, workspace, statistics);
 #else
-    const int status = run_one_worker(input, output, mode, block_size, workspace, statistics);
+    const int status = run_one_worker(input, output, mode, workspace, statistics);
 #endif
     if (status == 0 && verbose) {
         print_statistics(mode, statistics, name);

@@ -30,12 +30,11 @@
 #include <cstring>
 #include <vector>
 
+#include "block_size_field.h"
 #include "files.h"
 #include "stream.h"
 
 namespace {
-
-constexpr std::uint32_t folded_span = 1u << 16;
 
 // How a run of the reader ended.
 enum class ending { success, failure, read_error, write_error, corrupt };
@@ -44,39 +43,22 @@ struct run_ended {
   ending how;
 };
 
-std::uint32_t load_u32(const std::uint8_t *p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-
-void store_u32(std::uint8_t *p, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-void fold_block_size(std::uint8_t *field, bool recovering) {
-  std::uint32_t size = load_u32(field);
-  const bool in_range = size >= stream_min_block_size && size <= stream_max_block_size;
-  if (!in_range && !recovering) return;
-  size = stream_min_block_size + (in_range ? size - stream_min_block_size : size) % folded_span;
-  store_u32(field, size);
-}
-
 // Walks the file as the reader does: a header, then records, where a record
 // that begins with the magic's first four bytes is the header of another
 // stream. Stops where the reader would stop reading sizes.
 void fold_headers(std::vector<std::uint8_t> &file, bool recovering) {
   const std::size_t magic = sizeof tvo_file_magic;
   if (file.size() < tvo_file_header_size || std::memcmp(file.data(), tvo_file_magic, magic) != 0) return;
-  fold_block_size(file.data() + magic, recovering);
+  fuzz::fold_block_size(file.data() + magic, recovering);
   std::size_t at = tvo_file_header_size;
   while (at + block_record_header_size <= file.size()) {
     if (std::memcmp(file.data() + at, tvo_file_magic, magic - 1) == 0) {
       if (file[at + magic - 1] != tvo_file_magic[magic - 1] || at + tvo_file_header_size > file.size()) return;
-      fold_block_size(file.data() + at + magic, recovering);
+      fuzz::fold_block_size(file.data() + at + magic, recovering);
       at += tvo_file_header_size;
       continue;
     }
-    const std::uint64_t encoded = load_u32(file.data() + at);
+    const std::uint64_t encoded = fuzz::load_u32(file.data() + at);
     at += block_record_header_size;
     if (encoded > file.size() - at) return;
     at += encoded;

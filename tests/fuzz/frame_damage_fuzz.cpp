@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "block_size_field.h"
 #include "tvo.h"
 
 namespace {
@@ -31,15 +32,12 @@ constexpr std::uint8_t edit_count_bits = 0x03;
 constexpr std::uint8_t flag_cut = 0x04;
 constexpr std::uint64_t frame_header_size = 13;
 constexpr std::uint64_t record_header_size = 8;
-constexpr std::uint32_t folded_span = 1u << 16;
 
 std::uint32_t load_u24(const std::uint8_t *p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16;
 }
 
-std::uint32_t load_u32(const std::uint8_t *p) {
-  return load_u24(p) | std::uint32_t{p[3]} << 24;
-}
+using fuzz::load_u32;
 
 }  // namespace
 
@@ -75,13 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (data[0] & flag_cut) frame.resize(load_u24(data + 13) % frame.size());
   // A damaged block size may ask for a state beyond the fuzzer's memory
   // limit: one in the accepted range is folded into its first 64 KiB.
-  if (frame.size() >= frame_header_size) {
-    std::uint32_t block_size = load_u32(frame.data() + 5);
-    if (block_size >= TVO_MIN_BLOCK_SIZE && block_size <= TVO_MAX_BLOCK_SIZE) {
-      block_size = TVO_MIN_BLOCK_SIZE + (block_size - TVO_MIN_BLOCK_SIZE) % folded_span;
-      for (int i = 0; i < 4; ++i) frame[5 + i] = static_cast<std::uint8_t>(block_size >> (8 * i));
-    }
-  }
+  if (frame.size() >= frame_header_size) fuzz::fold_block_size(frame.data() + 5);
 
   // One byte more room than the payload needs, so that an output size equal
   // to the capacity can only be one the call left untouched.

@@ -11,31 +11,18 @@
 #include <memory>
 #include <vector>
 
+#include "block_size_field.h"
 #include "tvo.h"
 
 namespace {
 
-constexpr std::uint32_t smallest_block = 66560;
-constexpr std::uint32_t largest_block = 535822336;
-constexpr std::uint32_t folded_span = 1u << 16;
 constexpr std::uint64_t output_capacity = 1u << 20;
-
-std::uint32_t load_u32(const std::uint8_t *p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<std::uint8_t> frame(data, data + size);
-  if (size >= 9) {
-    std::uint32_t block_size = load_u32(frame.data() + 5);
-    if (block_size >= smallest_block && block_size <= largest_block) {
-      block_size = smallest_block + (block_size - smallest_block) % folded_span;
-      for (int i = 0; i < 4; ++i) frame[5 + i] = static_cast<std::uint8_t>(block_size >> (8 * i));
-    }
-  }
+  if (size >= 9) fuzz::fold_block_size(frame.data() + 5);
 
   // The capacity comes from the input's length, so that small and exactly
   // fitting outputs are reached as well as roomy ones.
