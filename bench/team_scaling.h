@@ -175,7 +175,7 @@ inline std::string check_cell(const std::vector<configuration> &configs, bool en
 }
 
 // Both entries on one file, for the team counts of one pass.
-inline void scaling_file(const std::string &path, int reps, bool peers, const std::string &load,
+inline void scaling_file(const std::string &path, int reps, [[maybe_unused]] bool peers, const std::string &load,
                          const std::vector<int> &counts) {
   std::vector<std::uint8_t> text;
   if (!read_file(path, text) || text.size() < 2 ||

@@ -330,11 +330,20 @@ int main(int argc, char** argv) {
     set_binary_mode(stdin);
     set_binary_mode(stdout);
 
+    // The ranges are checked before any file is opened or created, so that a
+    // refused command line leaves every file as it was.
     if (s.block_size < stream_min_block_size || s.block_size > stream_max_block_size) {
         std::fputs("Block size must be between 65 KiB and 511 MiB.\n", stderr);
         cmdline_free(parsed);
         return 1;
     }
+#if TRELVO_WORKERS
+    if (s.workers > stream_max_workers) {
+        std::fputs(stream_workers_refusal, stderr);
+        cmdline_free(parsed);
+        return 1;
+    }
+#endif
 
     const int status = s.batch && parsed->positional_count > 0
                            ? batch_mode(s, parsed->positional_count, parsed->positionals)

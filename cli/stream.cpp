@@ -409,11 +409,13 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, stream_workspace& w
             }
             ++n;
         }
-        // Decode and test drop the whole batch at a damaged record; recover
-        // mode first saves the blocks read before it, as it does with one
-        // worker, so that it writes the same for every worker count. The
-        // start of another stream, good or bad, ends the batch before it
-        // like the end of the input does.
+        // Decode and test drop the whole batch at a damaged record, and at a
+        // record or a following stream's header cut short by the end of the
+        // input (the file is cut either way); recover mode first saves the
+        // blocks read before it, as it does with one worker, so that it
+        // writes the same for every worker count. A following header read
+        // in full, good or bad, ends the batch before it like the end of the
+        // input does.
         const bool batch_saved = mode == MODE_RECOVER || (status != record_status::inconsistent &&
                                                           status != record_status::cut);
         if (n != 0 && batch_saved) {
@@ -471,11 +473,11 @@ bool start_stream(FILE* input, FILE* output, stream_mode mode, uint32_t& block_s
 
 int run_stream(FILE* input, FILE* output, stream_mode mode, uint32_t block_size, int32_t workers,
                bool verbose, const char* name) {
-    if (!start_stream(input, output, mode, block_size)) {
+    if (workers < 0 || workers > stream_max_workers) {
+        std::fputs(stream_workers_refusal, stderr);
         return 1;
     }
-    if (workers < 0 || workers > stream_max_workers) {
-        std::fputs("Number of workers must be between 0 and 64.\n", stderr);
+    if (!start_stream(input, output, mode, block_size)) {
         return 1;
     }
     stream_statistics statistics;

@@ -24,13 +24,16 @@ constexpr size_t block_record_header_size = 8;
 constexpr uint32_t stream_min_block_size = 66560;
 constexpr uint32_t stream_max_block_size = 535822336;
 
-// Largest number of workers a stream runs.
+// Largest number of workers a stream runs, and the message that refuses a
+// count outside 0 to 64.
 constexpr int32_t stream_max_workers = 64;
+constexpr char stream_workers_refusal[] = "Number of workers must be between 0 and 64.\n";
 
 // Turns the input into the output in the given mode and returns 0 or 1.
 // output is nullptr in MODE_TEST. block_size is the block size to use and
 // record when encoding; the other modes take it from the container. workers
-// of 0 or 1 code one block at a time, 2 to 64 code that many at once. name is
+// of 0 or 1 code one block at a time, 2 to 64 code that many at once; any other
+// count is refused before anything is read or written. name is
 // shown in front of the statistics printed when verbose is set, or nullptr.
 // Read, write and container failures end the process (see files.h).
 #if TRELVO_WORKERS

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -141,27 +142,117 @@ TEST(CliMessages, JobsOption) {
         }
     }
 
-    // A count above 64 passes the option stage and is refused by the stream
-    // once the header is written (encode) or read (the other modes).
-    for (const std::string count : {"65", "99999999999999999999"}) {
-        SCOPED_TRACE(count);
-        scratch_dir dir;
-        write_file(dir / "a", text_data(1000));
-        run_result r = run(full_build, {"-j", count, "a"}, in(dir.path()));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Number of workers must be between 0 and 64.\n");
-        EXPECT_EQ(read_file(dir / "a.tvo"), std::string("TVOv1") + le32(16777216));
+    // An empty count is 0: one block at a time.
+    scratch_dir dir;
+    write_file(dir / "a", text_data(1000));
+    ASSERT_EQ(run(full_build, {"a"}, in(dir.path())).status, 0);
+    fs::remove(dir / "a");
+    const run_result r = run(full_build, {"-d", "--jobs=", "a.tvo"}, in(dir.path()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir / "a"), text_data(1000));
+}
 
-        ASSERT_EQ(run(full_build, {"-f", "a"}, in(dir.path())).status, 0);
-        fs::remove(dir / "a");
-        for (const std::string mode : {"-d", "-t", "-r"}) {
-            r = run(full_build, {mode, "-f", "-j", count, "a.tvo"}, in(dir.path()));
-            EXPECT_EQ(r.status, 1);
-            EXPECT_EQ(r.err, "Number of workers must be between 0 and 64.\n");
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> folder_contents(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+// What differs between two folder contents, one line a file; empty when
+// they are the same.
+std::string folder_changes(const std::map<std::string, std::string>& before,
+                           const std::map<std::string, std::string>& after) {
+    std::string changes;
+    for (const auto& [name, data] : before) {
+        const auto now = after.find(name);
+        if (now == after.end()) {
+            changes += name + ": removed\n";
+        } else if (now->second != data) {
+            changes += name + ": " + std::to_string(data.size()) + " bytes became " +
+                       std::to_string(now->second.size()) + " other bytes\n";
         }
-        r = run(full_build, {"-d", "-f", "--jobs=", "a.tvo"}, in(dir.path()));
-        EXPECT_EQ(r.status, 0);
-        EXPECT_EQ(read_file(dir / "a"), text_data(1000));
+    }
+    for (const auto& [name, data] : after) {
+        if (before.count(name) == 0) {
+            changes += name + ": created with " + std::to_string(data.size()) + " bytes\n";
+        }
+    }
+    return changes;
+}
+
+// A worker count above 64 is refused with the options, before any file is
+// opened or created: in every mode, single and batch, to files or standard
+// output, whatever outputs exist and whatever -f and --rm ask for.
+TEST(CliMessages, WorkerCountOutOfRangeTouchesNoFile) {
+    const std::vector<std::string> counts[] = {
+        {"-j", "65"}, {"--jobs=1000"}, {"-j123456789012345678901234567890"}};
+    struct form {
+        const char* name;
+        std::vector<std::string> encode_operands, decode_operands;
+        bool batch, to_stdout;
+    };
+    const form forms[] = {
+        {"one operand", {"a"}, {"p.tvo"}, false, false},
+        {"output named", {"a", "out"}, {"p.tvo", "out"}, false, false},
+        {"standard output", {"a"}, {"p.tvo"}, false, true},
+        {"standard input", {}, {}, false, false},
+        {"batch", {"a", "b"}, {"p.tvo", "q.tvo"}, true, false},
+        {"batch to standard output", {"a", "b"}, {"p.tvo", "q.tvo"}, true, true},
+    };
+    const std::vector<std::string> flag_sets[] = {{}, {"-f"}, {"--rm"}, {"-f", "--rm"}};
+
+    scratch_dir source;
+    write_file(source / "a", text_data(30000, 1));
+    write_file(source / "b", text_data(30000, 2));
+    ASSERT_EQ(run(full_build, {"-B", "a", "b"}, in(source.path())).status, 0);
+    fs::rename(source / "a.tvo", source / "p.tvo");
+    fs::rename(source / "b.tvo", source / "q.tvo");
+
+    for (const bool outputs_exist : {false, true}) {
+        scratch_dir dir;
+        for (const std::string name : {"a", "b", "p.tvo", "q.tvo"}) {
+            fs::copy_file(source / name, dir / name);
+        }
+        if (outputs_exist) {
+            for (const std::string name : {"a.tvo", "b.tvo", "p", "q", "out"}) {
+                write_file(dir / name, "existing " + name);
+            }
+        }
+        const std::map<std::string, std::string> before = folder_contents(dir.path());
+        for (const std::string mode : {"-z", "-d", "-t", "-r"}) {
+            for (const form& f : forms) {
+                for (const std::vector<std::string>& flags : flag_sets) {
+                    for (const std::vector<std::string>& count : counts) {
+                        std::vector<std::string> args{mode};
+                        args.insert(args.end(), flags.begin(), flags.end());
+                        if (f.batch) {
+                            args.push_back("-B");
+                        }
+                        if (f.to_stdout) {
+                            args.push_back("-c");
+                        }
+                        args.insert(args.end(), count.begin(), count.end());
+                        const std::vector<std::string>& operands =
+                            mode == "-z" ? f.encode_operands : f.decode_operands;
+                        args.insert(args.end(), operands.begin(), operands.end());
+                        SCOPED_TRACE(std::string(f.name) + (outputs_exist ? ", outputs exist:" : ":") +
+                                     join(args));
+                        run_options options = in(dir.path());
+                        if (operands.empty()) {
+                            options.with_stdin(dir / (mode == "-z" ? "a" : "p.tvo"));
+                        }
+                        const run_result r = run(full_build, args, options);
+                        EXPECT_EQ(r.status, 1);
+                        EXPECT_EQ(r.out, "");
+                        EXPECT_EQ(r.err, "Number of workers must be between 0 and 64.\n");
+                        EXPECT_EQ(folder_changes(before, folder_contents(dir.path())), "");
+                    }
+                }
+            }
+        }
     }
 }
 
