@@ -175,8 +175,8 @@ inline std::string check_cell(const std::vector<configuration> &configs, bool en
 }
 
 // Both entries on one file, for the team counts of one pass.
-inline void scaling_file(const std::string &path, int reps, [[maybe_unused]] bool peers, const std::string &load,
-                         const std::vector<int> &counts) {
+inline void scaling_file(const std::string &path, int reps, [[maybe_unused]] bool peers,
+                         const std::string &load, const std::vector<int> &counts) {
   std::vector<std::uint8_t> text;
   if (!read_file(path, text) || text.size() < 2 ||
       text.size() > static_cast<std::size_t>(0x7fffffff - int32_extra_space)) {
