@@ -21,15 +21,6 @@ constexpr unsigned closed_stdin = 1u << 0;
 constexpr unsigned closed_stdout = 1u << 1;
 constexpr unsigned closed_stderr = 1u << 2;
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-        files[entry.path().filename().string()] = read_file(entry.path());
-    }
-    return files;
-}
-
 std::string names(unsigned closed) {
     std::string text;
     for (int fd = 0; fd <= 2; ++fd) {

@@ -152,15 +152,6 @@ TEST(CliMessages, JobsOption) {
     EXPECT_EQ(read_file(dir / "a"), text_data(1000));
 }
 
-// Every file of a folder by name, with its bytes.
-std::map<std::string, std::string> folder_contents(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        files[entry.path().filename().string()] = read_file(entry.path());
-    }
-    return files;
-}
-
 // What differs between two folder contents, one line a file; empty when
 // they are the same.
 std::string folder_changes(const std::map<std::string, std::string>& before,
@@ -221,7 +212,7 @@ TEST(CliMessages, WorkerCountOutOfRangeTouchesNoFile) {
                 write_file(dir / name, "existing " + name);
             }
         }
-        const std::map<std::string, std::string> before = folder_contents(dir.path());
+        const std::map<std::string, std::string> before = files_of(dir.path());
         for (const std::string mode : {"-z", "-d", "-t", "-r"}) {
             for (const form& f : forms) {
                 for (const std::vector<std::string>& flags : flag_sets) {
@@ -248,7 +239,7 @@ TEST(CliMessages, WorkerCountOutOfRangeTouchesNoFile) {
                         EXPECT_EQ(r.status, 1);
                         EXPECT_EQ(r.out, "");
                         EXPECT_EQ(r.err, "Number of workers must be between 0 and 64.\n");
-                        EXPECT_EQ(folder_changes(before, folder_contents(dir.path())), "");
+                        EXPECT_EQ(folder_changes(before, files_of(dir.path())), "");
                     }
                 }
             }

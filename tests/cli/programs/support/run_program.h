@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ private:
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& data);
+
+// Every file of a folder by name, with its bytes.
+std::map<std::string, std::string> files_of(const std::filesystem::path& dir);
 
 // Deterministic test data: text-like bytes with repeats (compressible) or
 // noise, of the given length.
