@@ -129,6 +129,18 @@ bool removal_allowed(const settings& s, int status, const char* input_name, bool
            input_name != nullptr && !output_is_stdout;
 }
 
+// Compressed data is never read from a terminal. The stream refuses it as
+// well, but only once the output is open, and opening it has by then
+// created a file or, with -f, replaced an existing one: decoding and
+// recovering check the input here, before the output is opened.
+bool refuse_terminal_input(const settings& s, FILE* input) {
+    if (s.mode == MODE_ENCODE || !is_terminal(input)) {
+        return false;
+    }
+    std::fputs(stream_terminal_refusal, stderr);
+    return true;
+}
+
 int single_mode(const settings& s, int32_t count, char** operands) {
     if (count > 2) {
         std::fputs("Error: too many files specified.\n", stderr);
@@ -161,6 +173,11 @@ int single_mode(const settings& s, int32_t count, char** operands) {
     FILE* input = open_input(input_name);
     FILE* output = nullptr;
     if (s.mode != MODE_TEST) {
+        if (refuse_terminal_input(s, input)) {
+            close_input(input);
+            std::free(derived);
+            return finish(1);
+        }
         output = open_output(output_name, s.force, input);
     }
     std::free(derived);
@@ -203,6 +220,12 @@ int batch_mode(const settings& s, int32_t count, char** operands) {
             if (derived == nullptr) {
                 out_of_memory();
             }
+        }
+        if (refuse_terminal_input(s, input)) {
+            close_input(input);
+            std::free(derived);
+            batch_status = 1;
+            continue;
         }
         FILE* output = open_output(derived, s.force, input);
         const bool output_is_stdout = output == stdout;

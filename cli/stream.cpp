@@ -450,7 +450,7 @@ int run_workers(FILE* input, FILE* output, stream_mode mode, stream_workspace& w
 // stream must end with status 1; block_size becomes the block size to use.
 bool start_stream(FILE* input, FILE* output, stream_mode mode, uint32_t& block_size) {
     if (is_terminal(mode == MODE_ENCODE ? output : input)) {
-        std::fputs("Refusing to read/write binary data from/to the terminal.\n", stderr);
+        std::fputs(stream_terminal_refusal, stderr);
         return false;
     }
     errno = 0;

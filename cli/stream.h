@@ -29,6 +29,10 @@ constexpr uint32_t stream_max_block_size = 535822336;
 constexpr int32_t stream_max_workers = 64;
 constexpr char stream_workers_refusal[] = "Number of workers must be between 0 and 64.\n";
 
+// The message that refuses to write compressed data to a terminal (encode)
+// or to read it from one (the other modes).
+constexpr char stream_terminal_refusal[] = "Refusing to read/write binary data from/to the terminal.\n";
+
 // Turns the input into the output in the given mode and returns 0 or 1.
 // output is nullptr in MODE_TEST. block_size is the block size to use and
 // record when encoding; the other modes take it from the container. workers

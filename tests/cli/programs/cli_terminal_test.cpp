@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace cli_test;
@@ -51,6 +53,64 @@ TEST(CliTerminal, CompressedDataNeverMeetsATerminal) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, data);
+    }
+}
+
+// A terminal named as the input (here /dev/stdin, or a link to it) is
+// refused before the output is opened: no output is created and, with -f,
+// none that exists is replaced. A batch goes on with the next operand.
+TEST(CliTerminal, DecodingFromANamedTerminalTouchesNoFile) {
+    if (!fs::exists("/dev/stdin")) {
+        GTEST_SKIP() << "no /dev/stdin";
+    }
+    struct refused_case {
+        std::vector<std::string> args;
+        int refusals;
+    };
+    const refused_case cases[] = {
+        {{"-d", "/dev/stdin", "new"}, 1},
+        {{"-d", "-f", "/dev/stdin", "out"}, 1},
+        {{"-r", "-f", "/dev/stdin", "out"}, 1},
+        {{"--rm", "-d", "-f", "tty.tvo"}, 1},
+        {{"-r", "-f", "tty.tvo"}, 1},
+        {{"-B", "-d", "tty.tvo"}, 1},
+        {{"-B", "--rm", "-d", "-f", "tty.tvo"}, 1},
+        {{"-B", "-r", "-f", "tty.tvo", "tty.tvo"}, 2},
+    };
+    for (const program& p : all_builds) {
+        SCOPED_TRACE(p.name);
+        scratch_dir dir;
+        write_file(dir / "out", "an existing output\n");
+        write_file(dir / "tty", "another existing output\n");
+        fs::create_symlink("/dev/stdin", dir / "tty.tvo");
+        const std::map<std::string, std::string> before = files_of(dir.path());
+        for (const refused_case& c : cases) {
+            std::string line;
+            for (const std::string& arg : c.args) {
+                line += " " + arg;
+            }
+            SCOPED_TRACE(line);
+            const run_result r = run(p, c.args, in(dir.path()).with_terminal_stdin());
+            EXPECT_EQ(r.status, 1);
+            std::string expected;
+            for (int i = 0; i < c.refusals; ++i) {
+                expected += refusal;
+            }
+            EXPECT_EQ(r.err, expected);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(files_of(dir.path()), before);
+        }
+
+        // The batch decodes the operands after a refused one.
+        const std::string data = text_data(3000);
+        write_file(dir / "a", data);
+        ASSERT_EQ(run(p, {"--rm", "a"}, in(dir.path())).status, 0);
+        const run_result r =
+            run(p, {"-B", "-d", "-f", "tty.tvo", "a.tvo"}, in(dir.path()).with_terminal_stdin());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, refusal);
+        EXPECT_EQ(read_file(dir / "a"), data);
+        EXPECT_EQ(read_file(dir / "tty"), "another existing output\n");
     }
 }
 

@@ -229,7 +229,9 @@ void write_file(const std::filesystem::path& path, const std::string& data) {
 std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir)) {
-        files[entry.path().filename().string()] = read_file(entry.path());
+        files[entry.path().filename().string()] =
+            entry.is_symlink() ? "-> " + std::filesystem::read_symlink(entry.path()).string()
+                               : read_file(entry.path());
     }
     return files;
 }

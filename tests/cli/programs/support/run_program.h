@@ -101,7 +101,8 @@ private:
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& data);
 
-// Every file of a folder by name, with its bytes.
+// Every file of a folder by name, with its bytes; a symbolic link, which
+// is not followed, by "-> " and its target.
 std::map<std::string, std::string> files_of(const std::filesystem::path& dir);
 
 // Deterministic test data: text-like bytes with repeats (compressible) or
