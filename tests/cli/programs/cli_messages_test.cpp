@@ -43,14 +43,6 @@ std::string usage_of(const program& p) {
     return p.workers ? usage_text + jobs_line : usage_text;
 }
 
-std::string join(const std::vector<std::string>& args) {
-    std::string s;
-    for (const std::string& a : args) {
-        s += " [" + a + "]";
-    }
-    return s;
-}
-
 // A command line whose outcome needs no files: the same in every build
 // unless marked.
 struct text_case {

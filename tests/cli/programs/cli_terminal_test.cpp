@@ -85,11 +85,7 @@ TEST(CliTerminal, DecodingFromANamedTerminalTouchesNoFile) {
         fs::create_symlink("/dev/stdin", dir / "tty.tvo");
         const std::map<std::string, std::string> before = files_of(dir.path());
         for (const refused_case& c : cases) {
-            std::string line;
-            for (const std::string& arg : c.args) {
-                line += " " + arg;
-            }
-            SCOPED_TRACE(line);
+            SCOPED_TRACE(join(c.args));
             const run_result r = run(p, c.args, in(dir.path()).with_terminal_stdin());
             EXPECT_EQ(r.status, 1);
             std::string expected;

@@ -226,6 +226,14 @@ void write_file(const std::filesystem::path& path, const std::string& data) {
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
 }
 
+std::string join(const std::vector<std::string>& args) {
+    std::string s;
+    for (const std::string& a : args) {
+        s += " [" + a + "]";
+    }
+    return s;
+}
+
 std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files;
     for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir)) {

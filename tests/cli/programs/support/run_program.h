@@ -101,6 +101,9 @@ private:
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& data);
 
+// The arguments of a command line as a test trace shows them: " [arg]" each.
+std::string join(const std::vector<std::string>& args);
+
 // Every file of a folder by name, with its bytes; a symbolic link, which
 // is not followed, by "-> " and its target.
 std::map<std::string, std::string> files_of(const std::filesystem::path& dir);
