@@ -88,7 +88,7 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
         }
     }
 
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments = options.launcher;
     arguments.emplace_back(p.path);
     arguments.insert(arguments.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -127,7 +127,7 @@ run_result run(const program& p, const std::vector<std::string>& args, const run
                 close(fd);
             }
         }
-        execv(p.path, argv.data());
+        execv(argv[0], argv.data());
         _exit(127);
     }
     close(in_fd);

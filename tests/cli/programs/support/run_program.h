@@ -49,6 +49,9 @@ struct run_options {
     // returns true while the program runs (asked every few milliseconds).
     int interrupt_signal = 0;
     std::function<bool()> interrupt_when;
+    // When set, the program runs under this command (its path, then its
+    // arguments), which is given the program's path and arguments.
+    std::vector<std::string> launcher;
 
     run_options& with_stdin(const std::filesystem::path& p) { stdin_path = p; return *this; }
     run_options& with_stdin_text(const std::string& t) { stdin_text = t; return *this; }
@@ -57,6 +60,10 @@ struct run_options {
     run_options& with_terminal_stdout() { stdout_terminal = true; return *this; }
     run_options& with_address_space_limit(uint64_t bytes) { address_space_limit = bytes; return *this; }
     run_options& with_closed_descriptors(unsigned mask) { closed_descriptors = mask; return *this; }
+    run_options& with_launcher(std::vector<std::string> command) {
+        launcher = std::move(command);
+        return *this;
+    }
     run_options& with_interrupt(int signal_number, std::function<bool()> when) {
         interrupt_signal = signal_number;
         interrupt_when = std::move(when);
@@ -64,13 +71,16 @@ struct run_options {
     }
 };
 
-// An address-space limit defeats the sanitizers, whose shadow memory needs
-// the address space: tests that set one skip themselves in those builds.
+// The sanitizers' shadow memory needs the address space. An address-space
+// limit defeats it, and under qemu's user-mode emulator it takes real memory
+// by the gigabyte: tests that set a limit or run an emulator skip themselves
+// in those builds.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool address_space_limits_usable = false;
+constexpr bool sanitized_build = true;
 #else
-constexpr bool address_space_limits_usable = true;
+constexpr bool sanitized_build = false;
 #endif
+constexpr bool address_space_limits_usable = !sanitized_build;
 
 // Options that run a program in the given folder.
 inline run_options in(const std::filesystem::path& cwd) {
