@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -208,7 +209,14 @@ FILE* open_output(const char* name, bool force, FILE* input) {
     catch_interruptions();
     int fd;
     {
-        interruptions_held held;
+        // Only a file the command creates is held against interruptions.
+        // An existing device or FIFO is opened as it stands, and nothing is
+        // left to remove; the open of a FIFO waits for a reader, which an
+        // interruption must be able to end.
+        std::optional<interruptions_held> held;
+        if (create) {
+            held.emplace();
+        }
         // Created owner-only: nobody else can read the output while it is
         // written; close_output gives it its final bits. The exclusive create
         // never follows a link and decides by itself whether the name exists.

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -78,6 +79,31 @@ TEST(CliInterrupt, RemovesTheOutputAndKeepsTheInput) {
                 ASSERT_TRUE(fs::exists(dir / c.input));
                 EXPECT_TRUE(read_file(dir / c.input) == *c.input_bytes);
             }
+        }
+    }
+}
+
+// An existing FIFO named as the output with -f is opened as it stands, and
+// that open waits for a reader. Until one comes an interruption ends the
+// run with status 1; the FIFO and the input stay. The signal comes a second
+// after the start, by when the program waits in the open.
+TEST(CliInterrupt, EndsAWaitForAReaderOfTheOutput) {
+    for (const program& p : all_builds) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(p.name) + " signal " + std::to_string(signal_number));
+            scratch_dir dir;
+            write_file(dir / "a", text_data(1000));
+            ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+            const auto start = std::chrono::steady_clock::now();
+            const auto waited = [start] {
+                return std::chrono::steady_clock::now() - start > std::chrono::seconds(1);
+            };
+            const run_result r =
+                run(p, {"--rm", "-f", "a", "fifo"}, in(dir.path()).with_interrupt(signal_number, waited));
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err, "");
+            EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+            EXPECT_TRUE(fs::exists(dir / "a"));
         }
     }
 }
