@@ -66,28 +66,26 @@ __attribute__((no_sanitize("address", "undefined", "thread"))) void check_proces
         (ecx1 & leaf1_ecx_osxsave) != 0 && (read_xcr0() & xcr0_sse_avx) == xcr0_sse_avx;
     const bool avx2_present = (ecx1 & leaf1_ecx_avx) != 0 && (ebx7 & leaf7_ebx_avx2) != 0;
 
-    const char* missing[3];
-    int count = 0;
-    if (!avx2_present) {
-        missing[count++] = "AVX2";
-    } else if (!avx_state) {
-        missing[count++] = "AVX2 (not enabled by the system)";
-    }
-    if ((ebx7 & leaf7_ebx_bmi2) == 0) {
-        missing[count++] = "BMI2";
-    }
-    if ((ecx1 & leaf1_ecx_movbe) == 0) {
-        missing[count++] = "MOVBE";
-    }
-    if (count == 0) {
-        return;
-    }
-
     line message;
     message.add("Error: This build of trelvo needs a processor with AVX2, BMI2 and MOVBE; missing here: ");
-    for (int i = 0; i < count; ++i) {
-        message.add(i == 0 ? "" : ", ");
-        message.add(missing[i]);
+    const size_t list_start = message.length;
+    const auto lacks = [&message, list_start](const char* name) {
+        message.add(message.length == list_start ? "" : ", ");
+        message.add(name);
+    };
+    if (!avx2_present) {
+        lacks("AVX2");
+    } else if (!avx_state) {
+        lacks("AVX2 (not enabled by the system)");
+    }
+    if ((ebx7 & leaf7_ebx_bmi2) == 0) {
+        lacks("BMI2");
+    }
+    if ((ecx1 & leaf1_ecx_movbe) == 0) {
+        lacks("MOVBE");
+    }
+    if (message.length == list_start) {
+        return;
     }
     message.add(". Use trelvo-baseline, which runs on any x86-64 processor.\n");
     for (size_t done = 0; done < message.length;) {

@@ -5,12 +5,12 @@
 #include "run_program.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
